@@ -35,7 +35,8 @@ QByteArray body(int size, qint64 seed)
 }
 
 // What the recorder does for a form post: a row, its address, a GET, then the body.
-void record(RequestListModel &model, qint64 i, const QByteArray &postBody)
+// Kept out of line so that a profiler can count one row's cost.
+[[gnu::noinline]] void record(RequestListModel &model, qint64 i, const QByteArray &postBody)
 {
     model.resizeRows(model.rows() + 1);
     const int row = model.rows() - 1;

@@ -74,6 +74,7 @@ bool RequestListModel::setHeaderData(int section, Qt::Orientation orientation, c
     m_headings[size_t(section)] = value.typeId() == QMetaType::QByteArray ? value.toByteArray()
                                                                          : toAnsi(value.toString());
     emit headerDataChanged(Qt::Horizontal, section, section);
+    tellFollowers([](RequestListFollower *f) { f->headingsChanged(); });
     return true;
 }
 
@@ -99,6 +100,7 @@ bool RequestListModel::insertRows(int row, int count, const QModelIndex &parent)
     for (int r = row; r < row + count; ++r)
         m_rows[size_t(r)].id = m_nextId++;
     endInsertRows();
+    tellFollowers([row, count](RequestListFollower *f) { f->rowsInserted(row, row + count - 1); });
     return true;
 }
 
@@ -109,6 +111,7 @@ bool RequestListModel::removeRows(int row, int count, const QModelIndex &parent)
     beginRemoveRows(QModelIndex(), row, row + count - 1);
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
     endRemoveRows();
+    tellFollowers([row, count](RequestListFollower *f) { f->rowsRemoved(row, row + count - 1); });
     return true;
 }
 
@@ -225,6 +228,7 @@ void RequestListModel::blankRows()
         r = Row{m_nextId++, {}, {}, {}, false};
     m_idsInOrder = true;
     endResetModel();
+    tellFollowers([](RequestListFollower *f) { f->rowsBlanked(); });
 }
 
 quint64 RequestListModel::rowId(int row) const
@@ -263,6 +267,25 @@ void RequestListModel::emitCellChanged(int row, int col, const QList<int> &roles
 {
     const QModelIndex i = index(row, col);
     emit dataChanged(i, i, roles);
+    tellFollowers([row](RequestListFollower *f) { f->rowsChanged(row, row); });
+}
+
+void RequestListModel::addFollower(RequestListFollower *follower)
+{
+    if (follower && std::find(m_followers.begin(), m_followers.end(), follower) == m_followers.end())
+        m_followers.push_back(follower);
+}
+
+void RequestListModel::removeFollower(RequestListFollower *follower)
+{
+    std::erase(m_followers, follower);
+}
+
+template<typename Call>
+void RequestListModel::tellFollowers(Call call)
+{
+    for (RequestListFollower *f : m_followers)
+        call(f);
 }
 
 CellSource listCells(const RequestListModel &model)

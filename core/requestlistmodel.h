@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cellsource.h"
+#include "core/requestlistfollower.h"
 #include "core/requestrecord.h"
 
 #include <QAbstractTableModel>
@@ -69,6 +70,11 @@ public:
     quint64 rowId(int row) const;
     int rowOfId(quint64 id) const; // -1 when that row is gone
 
+    // Followers are told of every change by a plain call (see RequestListFollower); a follower
+    // leaves before it is destroyed.
+    void addFollower(RequestListFollower *follower);
+    void removeFollower(RequestListFollower *follower);
+
 private:
     struct Row
     {
@@ -83,7 +89,11 @@ private:
     void emitCellChanged(int row, int col, const QList<int> &roles);
     void shareCommon(QByteArray &bytes);
 
+    template<typename Call>
+    void tellFollowers(Call call);
+
     std::vector<Row> m_rows;
+    std::vector<RequestListFollower *> m_followers;
     // Ids rise with the index unless rows were put before others: then rowOfId searches them all.
     bool m_idsInOrder = true;
     std::array<QByteArray, kColumns> m_headings{QByteArray("URL"), QByteArray("POST-DATA")};

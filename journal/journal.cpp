@@ -41,17 +41,8 @@ Journal::Journal(RequestListModel *model, const Options &options, QObject *paren
     m_writer = std::make_unique<JournalWriter>(folder, QDir(folder).filePath(name), options.commitIntervalMs);
     connect(m_writer.get(), &JournalWriter::failed, this, &Journal::writerFailed, Qt::QueuedConnection);
     if (model) {
-        connect(model, &QAbstractItemModel::rowsInserted, this,
-                [this](const QModelIndex &, int first, int last) { rowsInserted(first, last); });
-        connect(model, &QAbstractItemModel::rowsRemoved, this,
-                [this](const QModelIndex &, int first, int last) { rowsRemoved(first, last); });
-        connect(model, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                    rowsChanged(topLeft.row(), bottomRight.row());
-                });
-        connect(model, &QAbstractItemModel::headerDataChanged, this, &Journal::headingsChanged);
-        // The list cleared (blankRows), or its rows in another order: written again whole.
-        connect(model, &QAbstractItemModel::modelReset, this, [this] { reset(true); });
+        model->addFollower(this);
+        // Rows in another order: written again whole.
         connect(model, &QAbstractItemModel::layoutChanged, this, [this] { reset(true); });
         connect(model, &QAbstractItemModel::rowsMoved, this, [this] { reset(true); });
         m_openRowTimer.setSingleShot(true);
@@ -101,10 +92,13 @@ void Journal::finish()
         return;
     m_finished = true;
     m_openRowTimer.stop();
-    if (m_model)
+    if (m_model) {
+        m_model->removeFollower(this);
         disconnect(m_model, nullptr, this, nullptr);
+    }
     m_writer->finish();
     m_entries = {};
+    m_openRow = -1;
 }
 
 bool Journal::following() const
@@ -198,10 +192,11 @@ void Journal::rowsRemoved(int first, int last)
 
 void Journal::rowsChanged(int first, int last)
 {
+    // The row being written is taken when it is done with (m_openRow is -1 once stopped).
+    if (first == last && first == m_openRow && m_entries[size_t(first)].id == m_openId)
+        return;
     if (!following())
         return;
-    if (first == last && first == m_openRow && m_entries[size_t(first)].id == m_openId)
-        return; // taken when it is done with
     takeOpenRow();
     if (first == last) {
         openRow(first);
@@ -227,6 +222,11 @@ void Journal::reset(bool clear)
     }
 }
 
+void Journal::rowsBlanked()
+{
+    reset(true);
+}
+
 void Journal::headingsChanged()
 {
     if (following())
@@ -239,5 +239,6 @@ void Journal::writerFailed(const QString &reason)
         return;
     m_error = reason;
     m_entries = {};
+    m_openRow = -1;
     emit stopped(reason);
 }

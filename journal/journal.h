@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/requestlistfollower.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,7 +25,7 @@ struct JournalRow;
 // When the journal cannot go on (its folder cannot be made or written, the disk is full, its
 // file is locked by another program) it stops for good: it says why once, with stopped(), and
 // the list goes on without it.
-class Journal : public QObject
+class Journal : public QObject, private RequestListFollower
 {
     Q_OBJECT
 public:
@@ -63,11 +65,13 @@ private:
 
     bool following() const;
     JournalRow snapshot(int row) const;
-    void rowsInserted(int first, int last);
-    void rowsRemoved(int first, int last);
-    void rowsChanged(int first, int last);
+    // The list's changes, told by plain calls: a row recorded costs the list no signal delivery.
+    void rowsInserted(int first, int last) override;
+    void rowsRemoved(int first, int last) override;
+    void rowsChanged(int first, int last) override;
+    void headingsChanged() override;
+    void rowsBlanked() override;
     void reset(bool clear);
-    void headingsChanged();
     void renumber(int skipFirst, int skipLast);
     void openRow(int row);
     void takeOpenRow();

@@ -288,7 +288,7 @@ void JournalWriter::enqueue(Op &&op)
     chunks.back().push_back(std::move(op));
 }
 
-void JournalWriter::put(quint64 id, qint64 pos, JournalRow row)
+void JournalWriter::put(quint64 id, qint64 pos, JournalRow &&row)
 {
     enqueue(Op{Op::Put, id, pos, std::move(row)});
 }

@@ -22,7 +22,7 @@ public:
 
     QString fileName() const { return m_fileName; }
 
-    void put(quint64 id, qint64 pos, JournalRow row);
+    void put(quint64 id, qint64 pos, JournalRow &&row);
     void remove(quint64 id);
     void place(quint64 id, qint64 pos);
     void clear(); // everything queued before it goes nowhere
