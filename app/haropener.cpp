@@ -6,6 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLocale>
+#include <QThread>
+#include <QTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -16,9 +21,13 @@
 #include <QScopeGuard>
 #include <QUrl>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 const char kOpenTitle[] = "Open From File (HAR)";
 constexpr int kProgressSteps = 1000;
+constexpr int kPollMs = 30;
 } // namespace
 
 QString harFileOf(const QList<QUrl> &urls)
@@ -101,35 +110,108 @@ bool HarOpener::open(const QString &fileName)
     progress.setMinimumDuration(1000);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
-    bool canceled = false;
-    const HarReadResult result = readHarFile(fileName, [&](qint64 read, qint64 total) {
-        progress.setValue(total > 0 ? int(read * kProgressSteps / total) : 0);
-        QCoreApplication::processEvents();
-        canceled = progress.wasCanceled();
-        return !canceled;
-    });
-    progress.close();
-    if (canceled)
+    HarReadResult result = read(fileName, progress);
+    if (progress.wasCanceled())
         return false;
     if (!result.error.isEmpty()) {
+        progress.close();
         QMessageBox::warning(m_window, QString::fromLatin1(kOpenTitle), result.error);
         return false;
     }
 
+    Choice choice = Choice::Add;
     if (listHasRows()) {
-        switch (askAddOrReplace()) {
-        case Choice::Cancel:
+        progress.hide();
+        choice = askAddOrReplace();
+        if (choice == Choice::Cancel)
             return false;
-        case Choice::Replace:
-            m_recorder->clear();
-            break;
-        case Choice::Add:
-            break;
-        }
     }
-    m_recorder->addRows(result.rows);
+    const int count = int(result.rows.size());
+    if (!add(std::move(result.rows), progress))
+        return false;
+    if (choice == Choice::Replace) {
+        // The list's rows before the file's go only now, so that a cancelled open leaves them.
+        RequestListModel *model = m_recorder->list()->model();
+        const int before = model->rows() - count;
+        if (before > 0)
+            model->removeRows(0, before);
+    }
+    progress.close();
     m_recorder->fitList();
     return true;
+}
+
+HarReadResult HarOpener::read(const QString &fileName, QProgressDialog &progress)
+{
+    // Read on a thread of its own, so that the window goes on while a large file is read; the
+    // dialog follows it and its Cancel stops it.
+    std::atomic<qint64> doneBytes{0};
+    std::atomic<qint64> totalBytes{0};
+    std::atomic<bool> stop{false};
+    HarReadResult result;
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        result = readHarFile(fileName, [&](qint64 doneNow, qint64 total) {
+            doneBytes.store(doneNow, std::memory_order_relaxed);
+            totalBytes.store(total, std::memory_order_relaxed);
+            return !stop.load(std::memory_order_relaxed);
+        });
+    }));
+    QEventLoop loop;
+    connect(reader.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    poll.setInterval(kPollMs);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        const qint64 total = totalBytes.load(std::memory_order_relaxed);
+        if (total > 0)
+            progress.setValue(int(doneBytes.load(std::memory_order_relaxed) * kProgressSteps / total));
+    });
+    connect(&progress, &QProgressDialog::canceled, &loop, [&stop] { stop = true; });
+    poll.start();
+    reader->start();
+    loop.exec();
+    reader->wait();
+    return result;
+}
+
+bool HarOpener::add(QList<HarRow> rows, QProgressDialog &progress)
+{
+    // A slice at a time, with the window's events between them: a million rows take seconds.
+    constexpr int kSliceMs = 20;
+    constexpr int kBetweenLooks = 100; // rows added between two looks at the clock
+    const int count = int(rows.size());
+    if (count > kBetweenLooks) {
+        progress.setLabelText(QStringLiteral("Adding %1 requests to the list\u2026").arg(QLocale().toString(count)));
+        progress.setRange(0, count);
+        progress.setValue(0);
+    }
+    bool added = true;
+    m_recorder->addRows([&](RequestListModel &model) {
+        const int first = model.rows();
+        QElapsedTimer slice;
+        slice.start();
+        for (int from = 0; from < count; from += kBetweenLooks) {
+            const int n = std::min(kBetweenLooks, count - from);
+            const int at = model.rows();
+            model.resizeRows(at + n);
+            for (int i = 0; i < n; ++i) {
+                HarRow &row = rows[from + i];
+                model.setCellText(UrlColumn, at + i, row.url);
+                model.setBody(at + i, row.request);
+                row = HarRow(); // let go of it now rather than all at the end
+            }
+            if (from + n < count && slice.elapsed() >= kSliceMs) {
+                progress.setValue(from + n);
+                QCoreApplication::processEvents();
+                if (progress.wasCanceled()) {
+                    model.removeRows(first, model.rows() - first);
+                    added = false;
+                    return;
+                }
+                slice.restart();
+            }
+        }
+    });
+    return added;
 }
 
 bool HarOpener::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/harreader.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -7,6 +9,7 @@
 #include <QUrl>
 
 class QFileDialog;
+class QProgressDialog;
 class QWidget;
 class Recorder;
 
@@ -31,6 +34,9 @@ protected:
 private:
     enum class Choice { Add, Replace, Cancel };
     Choice askAddOrReplace();
+    HarReadResult read(const QString &fileName, QProgressDialog &progress);
+    // Returns false when cancelled: then none of the rows are in the list.
+    bool add(QList<HarRow> rows, QProgressDialog &progress);
     bool listHasRows() const;
 
     Recorder *m_recorder;

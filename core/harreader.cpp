@@ -24,7 +24,17 @@ struct Outline
     QString creator;
     QList<std::pair<qsizetype, qsizetype>> entries; // from, to
     bool anyResourceType = false;
+    // Told how far the walk has come now and then (in bytes); returning false stops it.
+    std::function<bool(qsizetype done)> progress;
+    bool cancelled = false;
 };
+
+// How often reading tells its progress: every hundredth of the document, and every 10,000 entries.
+constexpr qsizetype kEntriesStep = 10000;
+qint64 progressStep(qint64 total)
+{
+    return std::max<qint64>(total / 100, 1);
+}
 
 QString jsonFault(const JsonScanner &scanner)
 {
@@ -43,7 +53,19 @@ QString outlineEntries(JsonScanner &scanner, Outline *out)
     scanner.enterArray();
     bool first = true;
     bool done = false;
+    const qint64 step = progressStep(scanner.size());
+    qint64 reported = scanner.position();
+    qsizetype reportedEntry = 0;
     while (scanner.nextElement(first, &done) && !done) {
+        if (out->progress
+            && (scanner.position() - reported >= step || out->entries.size() - reportedEntry >= kEntriesStep)) {
+            reported = scanner.position();
+            reportedEntry = out->entries.size();
+            if (!out->progress(reported)) {
+                out->cancelled = true;
+                return QStringLiteral("cancelled");
+            }
+        }
         if (scanner.peek() != '{') {
             if (!scanner.skipValue())
                 return jsonFault(scanner);
@@ -352,10 +374,19 @@ HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progr
         result.error = QStringLiteral("%1 was not read: the reading was cancelled.").arg(subject);
         return result;
     };
-    const qint64 total = document.size();
+    // The document is walked twice: once to find its entries and check its syntax, once to read
+    // each entry.
+    const qint64 size = document.size();
+    const qint64 total = 2 * size;
 
+    if (progress && !progress(0, total))
+        return cancelled();
     Outline outlined;
+    if (progress)
+        outlined.progress = [&progress, total](qsizetype done) { return progress(done, total); };
     const QString fault = outline(document, &outlined);
+    if (outlined.cancelled)
+        return cancelled();
     if (!fault.isEmpty())
         return failed(fault);
     result.creator = outlined.creator;
@@ -363,13 +394,9 @@ HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progr
 
     EntryReader reader(result.ours, outlined.creator);
     result.rows.reserve(outlined.entries.size());
-    // Reported at least every hundredth of the document and every 10,000 entries.
-    const qint64 step = std::max<qint64>(total / 100, 1);
-    constexpr qsizetype kEntriesStep = 10000;
+    const qint64 step = progressStep(size);
     qint64 reported = 0;
     qsizetype reportedEntry = 0;
-    if (progress && !progress(0, total))
-        return cancelled();
     for (qsizetype i = 0; i < outlined.entries.size(); ++i) {
         const auto [from, to] = outlined.entries.at(i);
         const QByteArray text = QByteArray::fromRawData(document.data() + from, to - from);
@@ -391,7 +418,7 @@ HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progr
         }
         const qint64 done = to;
         if (progress && (done - reported >= step || i + 1 - reportedEntry >= kEntriesStep)) {
-            if (!progress(done, total))
+            if (!progress(size + done, total))
                 return cancelled();
             reported = done;
             reportedEntry = i + 1;

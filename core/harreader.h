@@ -17,9 +17,9 @@ struct HarReadResult
     QString error;   // why nothing was read; empty when the file was read
 };
 
-// Called now and then while a file is read, with how far the reading has come (done of total,
-// in bytes of the document; total is its size, and done reaches it at the end). Returning false
-// stops the reading: nothing is read and the error says so.
+// Called now and then while a file is read, with how far the reading has come (done of total;
+// the document is walked twice, so total is twice its size in bytes, and done reaches it at the
+// end). Returning false stops the reading: nothing is read and the error says so.
 using HarReadProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // Reads the rows of a HAR 1.2 document, all or nothing.

@@ -16,6 +16,7 @@ public:
     explicit JsonScanner(QByteArrayView text) : m_text(text), m_at(text.startsWith("\xEF\xBB\xBF") ? 3 : 0) {}
 
     qsizetype position() const { return m_at; }
+    qsizetype size() const { return m_text.size(); }
     QString error() const { return m_error; }
     bool truncated() const { return m_truncated; }
 

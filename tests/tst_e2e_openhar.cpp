@@ -18,8 +18,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QDir>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -232,6 +236,61 @@ private slots:
         const QString said = answerer.texts.first();
         QVERIFY2(said.contains(QFileInfo(file).fileName()), qPrintable(said));
         QCOMPARE(said, readHarFile(file).error);
+        QCOMPARE(csv("list.csv"), before);
+    }
+
+    // A file that takes more than a second to read shows its progress, and the window goes on
+    // meanwhile; Cancel stops the reading and leaves the list as it was, with nothing to say.
+    void aLongReadShowsProgressAndCancels()
+    {
+        // Twelve posts of 60 MB each: several seconds of reading.
+        const QString file = path(QStringLiteral("large.har"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"log\":{\"version\":\"1.2\",\"creator\":{\"name\":\"Big Browser\"},\"entries\":[");
+            const QByteArray text(60 << 20, 'a');
+            for (int i = 0; i < 12; ++i) {
+                f.write(i ? "," : "");
+                f.write("{\"startedDateTime\":\"2026-03-04T05:06:07Z\",\"request\":{\"method\":\"POST\","
+                        "\"url\":\"http://big.test/\",\"postData\":{\"mimeType\":\"text/plain\",\"text\":\"");
+                f.write(text);
+                f.write("\"}}}");
+            }
+            QVERIFY(f.write("]}}") == 3);
+        }
+        listOfOneAddress("http://kept.test/");
+        const QByteArray before = csv("list.csv");
+
+        QString title, label;
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(20);
+        ModalAnswerer answerer({[&](QWidget *modal) {
+            auto *dialog = qobject_cast<QProgressDialog *>(modal);
+            if (!dialog) {
+                qWarning() << "expected the progress dialog, got" << modal;
+                if (auto *box = qobject_cast<QMessageBox *>(modal))
+                    box->escapeButton()->click();
+                return;
+            }
+            title = dialog->windowTitle();
+            label = dialog->labelText();
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text() == QLatin1String("Cancel"))
+                    return b->click();
+            qWarning("the progress dialog has no Cancel button");
+        }});
+        drop(file);
+        QTRY_VERIFY_WITH_TIMEOUT(answerer.allAnswered(), 20000);
+        QCOMPARE(title, QStringLiteral("Open From File (HAR)"));
+        QCOMPARE(label, QStringLiteral("Reading %1\u2026").arg(QDir::toNativeSeparators(file)));
+        // The window's own timers went on while the file was read.
+        QVERIFY2(ticks >= 25, qPrintable(QString::number(ticks)));
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+        QTest::qWait(300);
+        QCOMPARE(answerer.answered(), 1); // no message after a cancel
         QCOMPARE(csv("list.csv"), before);
     }
 

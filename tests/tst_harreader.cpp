@@ -3,6 +3,7 @@
 #include "tests/support/harfixtures.h"
 #include "core/harreader.h"
 
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -335,17 +336,22 @@ private slots:
             return true;
         });
         QCOMPARE(read.rows.size(), 30000);
-        QVERIFY(calls.size() >= 100);
-        QCOMPARE(calls.first(), std::make_pair(qint64(0), qint64(document.size())));
-        QCOMPARE(calls.last(), std::make_pair(qint64(document.size()), qint64(document.size())));
+        // The document is walked twice (its outline, then each entry): the total is twice its size,
+        // and both walks tell their progress.
+        const qint64 total = 2 * document.size();
+        QVERIFY(calls.size() >= 200);
+        QCOMPARE(calls.first(), std::make_pair(qint64(0), total));
+        QCOMPARE(calls.last(), std::make_pair(total, total));
         const qint64 oneEntry = entry("http://a.test/99999").size() + 1;
         for (qsizetype i = 1; i < calls.size(); ++i) {
-            QCOMPARE(calls[i].second, qint64(document.size()));
+            QCOMPARE(calls[i].second, total);
             QVERIFY(calls[i].first >= calls[i - 1].first);
-            QVERIFY(calls[i].first - calls[i - 1].first <= document.size() / 100 + oneEntry);
+            QVERIFY2(calls[i].first - calls[i - 1].first <= 2 * (document.size() / 100 + oneEntry),
+                     qPrintable(QStringLiteral("call %1: %2 after %3").arg(i).arg(calls[i].first).arg(calls[i - 1].first)));
         }
+        QVERIFY(std::any_of(calls.begin(), calls.end(), [&](const auto &c) { return c.first > 0 && c.first < document.size(); }));
 
-        for (const int stopAt : {1, 50}) {
+        for (const int stopAt : {1, 50, 150}) {
             int call = 0;
             const HarReadResult stopped = readHar(document, [&call, stopAt](qint64, qint64) { return ++call < stopAt; });
             QCOMPARE(call, stopAt);

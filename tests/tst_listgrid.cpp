@@ -123,6 +123,7 @@ private slots:
     void fitColumnWidth_data();
     void fitColumnWidth();
     void fitEqualsFullRemeasure();
+    void manyRowsAreMeasuredBetweenEvents();
     void stretch();
     void zoom();
     void bands();
@@ -565,6 +566,33 @@ void TstListGrid::fitColumnWidth()
         g.SetCellText(0, r, QByteArray());
     g.FitColumnWidth(0);
     QCOMPARE(g.ColWidth(0), 10);
+}
+
+// Thousands of rows coming at once (a file opened) are measured a slice at a time between events:
+// a fit asked meanwhile is made again once they are all measured, with texts changed and rows
+// removed while they waited.
+void TstListGrid::manyRowsAreMeasuredBetweenEvents()
+{
+    TListGrid g;
+    g.resize(600, 300);
+    g.FitColumnWidth(0);
+    const int rows = 20000;
+    g.SetRowCount(rows + 1);
+    for (int r = 1; r <= rows; ++r)
+        g.SetCellText(0, r, "http://h.test/" + QByteArray::number(r));
+    g.SetCellText(0, 15000, "http://h.test/the-widest-address-of-them-all");
+    g.SetCellText(0, 12000, "http://h.test/the-widest-address-of-them-all-but-gone");
+    g.DeleteRows(12000, 1);
+    g.FitColumnWidth(0);
+    const QFontMetrics fm(tahoma8());
+    const int expected = fm.horizontalAdvance("h.test/the-widest-address-of-them-all") + 10;
+    QTRY_COMPARE(g.ColWidth(0), expected);
+
+    // Measured once more in a new font: the same rows again, a slice at a time.
+    g.Zoom(3);
+    g.FitColumnWidth(0);
+    QTRY_COMPARE(g.ColWidth(0),
+                 QFontMetrics(zoomedFont(tahoma8(), 3)).horizontalAdvance("h.test/the-widest-address-of-them-all") + 10);
 }
 
 void TstListGrid::fitEqualsFullRemeasure()

@@ -1,5 +1,7 @@
 #include "urllist/columnwidths.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 ColumnWidths::ColumnWidths(int columns, Measure measure)
@@ -14,6 +16,8 @@ void ColumnWidths::invalidate()
         c.counts.clear();
         c.widths.clear();
         c.widths.shrink_to_fit();
+        c.waiting = 0;
+        c.next = 0;
     }
 }
 
@@ -25,17 +29,25 @@ void ColumnWidths::count(Column &c, int width, int delta)
         c.counts.erase(it);
 }
 
+void ColumnWidths::measure(Column &c, int col, int row)
+{
+    int &w = c.widths[size_t(row)];
+    if (w == kWaiting)
+        --c.waiting;
+    else
+        count(c, w, -1);
+    w = m_measure(col, row);
+    count(c, w, +1);
+}
+
 void ColumnWidths::cellChanged(int col, int row)
 {
     if (col < 0 || col >= int(m_columns.size()) || row < 0 || row >= m_rows)
         return;
     Column &c = m_columns[size_t(col)];
-    if (!c.valid)
-        return;
-    int &w = c.widths[size_t(row)];
-    count(c, w, -1);
-    w = m_measure(col, row);
-    count(c, w, +1);
+    // A cell that waits is measured with its text of then.
+    if (c.valid && c.widths[size_t(row)] != kWaiting)
+        measure(c, col, row);
 }
 
 void ColumnWidths::rowsInserted(int first, int last)
@@ -46,10 +58,13 @@ void ColumnWidths::rowsInserted(int first, int last)
         Column &c = m_columns[col];
         if (!c.valid)
             continue;
-        c.widths.insert(c.widths.begin() + first, size_t(n), 0);
-        for (int row = first; row <= last; ++row) {
-            c.widths[size_t(row)] = m_measure(int(col), row);
-            count(c, c.widths[size_t(row)], +1);
+        c.widths.insert(c.widths.begin() + first, size_t(n), kWaiting);
+        c.waiting += size_t(n);
+        if (n <= kMeasuredAtOnce) {
+            for (int row = first; row <= last; ++row)
+                measure(c, int(col), row);
+        } else {
+            c.next = std::min(c.next, size_t(first));
         }
     }
 }
@@ -60,9 +75,16 @@ void ColumnWidths::rowsRemoved(int first, int last)
     for (Column &c : m_columns) {
         if (!c.valid)
             continue;
-        for (int row = first; row <= last; ++row)
-            count(c, c.widths[size_t(row)], -1);
+        for (int row = first; row <= last; ++row) {
+            const int w = c.widths[size_t(row)];
+            if (w == kWaiting)
+                --c.waiting;
+            else
+                count(c, w, -1);
+        }
         c.widths.erase(c.widths.begin() + first, c.widths.begin() + last + 1);
+        if (c.next > size_t(first))
+            c.next = size_t(first);
     }
 }
 
@@ -76,12 +98,14 @@ void ColumnWidths::rebuild(int col)
 {
     Column &c = m_columns[size_t(col)];
     c.counts.clear();
-    c.widths.assign(size_t(m_rows), 0);
-    for (int row = 0; row < m_rows; ++row) {
-        c.widths[size_t(row)] = m_measure(col, row);
-        ++c.counts[c.widths[size_t(row)]];
-    }
+    c.widths.assign(size_t(m_rows), kWaiting);
+    c.waiting = size_t(m_rows);
+    c.next = 0;
     c.valid = true;
+    if (m_rows <= kMeasuredAtOnce) {
+        for (int row = 0; row < m_rows; ++row)
+            measure(c, col, row);
+    }
 }
 
 int ColumnWidths::widest(int col)
@@ -92,4 +116,42 @@ int ColumnWidths::widest(int col)
         rebuild(col);
     const auto &counts = m_columns[size_t(col)].counts;
     return counts.empty() ? 0 : counts.rbegin()->first;
+}
+
+bool ColumnWidths::waiting(int col) const
+{
+    return col >= 0 && col < int(m_columns.size()) && m_columns[size_t(col)].waiting > 0;
+}
+
+bool ColumnWidths::waiting() const
+{
+    return std::any_of(m_columns.begin(), m_columns.end(), [](const Column &c) { return c.waiting > 0; });
+}
+
+bool ColumnWidths::measureSome(int budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    constexpr int kBetweenLooks = 16; // cells measured between two looks at the clock
+    int sinceLook = 0;
+    for (size_t col = 0; col < m_columns.size(); ++col) {
+        Column &c = m_columns[col];
+        // Cells wait from c.next on; a second pass from the top makes sure of it.
+        for (int pass = 0; pass < 2 && c.waiting > 0; ++pass) {
+            for (size_t row = c.next; c.waiting > 0 && row < c.widths.size(); ++row) {
+                if (c.widths[row] != kWaiting)
+                    continue;
+                measure(c, int(col), int(row));
+                c.next = row + 1;
+                if (++sinceLook == kBetweenLooks) {
+                    sinceLook = 0;
+                    if (clock.elapsed() >= budgetMs)
+                        return waiting();
+                }
+            }
+            if (c.waiting > 0)
+                c.next = 0;
+        }
+    }
+    return waiting();
 }

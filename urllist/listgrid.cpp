@@ -56,6 +56,9 @@ TListGrid::TListGrid(QWidget *parent)
     verticalScrollBar()->setSingleStep(1);
     m_panTimer.setInterval(10);
     connect(&m_panTimer, &QTimer::timeout, this, &TListGrid::panTick);
+    m_measureTimer.setSingleShot(true);
+    m_measureTimer.setInterval(0);
+    connect(&m_measureTimer, &QTimer::timeout, this, &TListGrid::measureSlice);
 
     stretch();
 }
@@ -178,7 +181,27 @@ void TListGrid::FitColumnWidth(int col)
     const int heading = QFontMetrics(zoomedFont(m_fixedFont, m_zoom)).horizontalAdvance(fromAnsi(measuredText(col, 0)));
     const int need = std::max(heading, m_measured.widest(col)) + 2 * kTextInset;
     const int w = 2 * kGridLineWidth + 2 + need + 2;
+    m_fitWhenMeasured.resize(size_t(ColCount()), false);
+    m_fitWhenMeasured[size_t(col)] = m_measured.waiting(col);
+    measureLater();
     SetColWidth(col, std::max(w, 10));
+}
+
+void TListGrid::measureLater()
+{
+    if (m_measured.waiting() && !m_measureTimer.isActive())
+        m_measureTimer.start();
+}
+
+void TListGrid::measureSlice()
+{
+    constexpr int kSliceMs = 8;
+    if (m_measured.measureSome(kSliceMs))
+        m_measureTimer.start();
+    for (int col = 0; col < int(m_fitWhenMeasured.size()); ++col) {
+        if (m_fitWhenMeasured[size_t(col)] && !m_measured.waiting(col))
+            FitColumnWidth(col);
+    }
 }
 
 int TListGrid::ColWidth(int col) const
@@ -290,6 +313,7 @@ void TListGrid::rowsInserted(int first, int last)
 {
     m_rowHeights.insert(m_rowHeights.begin() + first, size_t(last - first + 1), kDefaultRowHeight);
     m_measured.rowsInserted(first, last);
+    measureLater();
     rowsChanged();
 }
 

@@ -182,6 +182,10 @@ private:
     void rowsChanged();
     bool containsCell(int col, int row) const;
     static QCursor panCursor(bool up);
+    // Cells that wait to be measured are measured a slice at a time between events; a column
+    // fitted meanwhile is fitted again once its cells are all measured.
+    void measureLater();
+    void measureSlice();
 
     RequestListModel *m_model;
     TListGridDelegate *m_delegate;
@@ -189,6 +193,8 @@ private:
     int m_headingHeight;
     std::vector<int> m_rowHeights; // of the model's rows
     ColumnWidths m_measured;
+    QTimer m_measureTimer;
+    std::vector<bool> m_fitWhenMeasured;
     QFont m_font;
     QFont m_fixedFont;
     int m_curCol = 0;

@@ -82,6 +82,8 @@ void TListGrid::mouseMoveEvent(QMouseEvent *event)
     }
     if (m_sizingCol >= 0 && (event->buttons() & Qt::LeftButton)) {
         const int w = pos.x() + horizontalScrollBar()->value() - colLeft(m_sizingCol);
+        if (size_t(m_sizingCol) < m_fitWhenMeasured.size())
+            m_fitWhenMeasured[size_t(m_sizingCol)] = false; // the user's width stays
         SetColWidth(m_sizingCol, std::max(1, w));
         return;
     }

@@ -1,0 +1,1 @@
+ts_add_bench(NAME bench_openhar SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench_openhar.cpp LIBS ts_app)

@@ -1,0 +1,105 @@
+// A HAR file opened into the shown list as the window does it ("Open From File (HAR)…", a file
+// dropped on the list): how long the window goes without handling its events meanwhile. A timer
+// ticks every 5 ms while the file is read and its rows go into the list; longest_stall_ms is the
+// longest time between two ticks, open_ms the whole open. Arg 1: entries; arg 2: the size of each
+// one's urlencoded body (0: a GET), with a 100-byte address each.
+#include "bench/widgetbenchmain.h"
+#include "app/haropener.h"
+#include "app/recorder.h"
+#include "core/harwriter.h"
+#include "core/utctime.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+QByteArray address(qint64 i)
+{
+    QByteArray a = "http://www.example.com/path/" + QByteArray::number(i) + "/page.html?q=";
+    return a + QByteArray(100 - a.size(), char('a' + i % 26));
+}
+
+bool writeHar(const QString &fileName, int entries, int bodySize)
+{
+    QList<HarRow> rows;
+    rows.reserve(entries);
+    for (int i = 0; i < entries; ++i) {
+        RequestRecord request;
+        request.method = "GET";
+        if (bodySize > 0) {
+            request.method = "POST";
+            request.body = "field=" + QByteArray(std::max(0, bodySize - 6), char('a' + i % 26));
+            request.contentType = "application/x-www-form-urlencoded";
+        }
+        request.recorded = utcFromMSecsSinceEpoch(1700000000000 + i);
+        request.window = RequestWindow::Main;
+        request.source = BodySource::Network;
+        rows.append({address(i), request});
+    }
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(harDocument(rows)) >= 0;
+}
+
+void BM_OpenHarStall(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("list.har"));
+    if (!writeHar(fileName, int(state.range(0)), int(state.range(1)))) {
+        state.SkipWithError("cannot write the HAR file");
+        return;
+    }
+    double longest = 0, whole = 0;
+    for (auto _ : state) {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *panel = new QWidget(&window);
+        auto *panelLayout = new QVBoxLayout(panel);
+        auto *list = new TListGrid(panel);
+        panelLayout->addWidget(list);
+        layout->addWidget(panel);
+        window.resize(800, 600);
+        window.show();
+        Recorder recorder(list, panel);
+        HarOpener opener(&recorder, &window);
+
+        QElapsedTimer sinceTick;
+        qint64 longestNs = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestNs = std::max(longestNs, sinceTick.nsecsElapsed());
+            sinceTick.restart();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        sinceTick.start();
+        ticker.start();
+        const bool opened = opener.open(fileName);
+        longestNs = std::max(longestNs, sinceTick.nsecsElapsed());
+        ticker.stop();
+        whole = double(clock.nsecsElapsed()) / 1e6;
+        longest = std::max(longest, double(longestNs) / 1e6);
+        if (!opened || list->RowCount() != state.range(0) + 1)
+            state.SkipWithError("the file was not opened whole");
+    }
+    state.counters["longest_stall_ms"] = longest;
+    state.counters["open_ms"] = whole;
+    state.counters["file_mb"] = double(QFile(fileName).size()) / (1 << 20);
+}
+BENCHMARK(BM_OpenHarStall)
+    ->Args({1000, 1000})
+    ->Args({100000, 1000})
+    ->Args({1000000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+TS_WIDGET_BENCHMARK_MAIN()
