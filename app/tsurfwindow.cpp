@@ -182,6 +182,7 @@ void TSurfWindow::createListPanel()
     Panel5->setFixedHeight(150);
     auto *l = new QVBoxLayout(Panel5);
     l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
     surfdata = new TListGrid(Panel5);
     surfdata->setObjectName(QStringLiteral("surfdata"));
     l->addWidget(surfdata);
