@@ -60,12 +60,14 @@ public:
 
     // Whether the row's address or POST text holds the needle, tested now.
     bool rowMatches(int row) const;
+    // The first column of the row that holds the needle (the address, then the POST text), or
+    // -1 when neither does.
+    int columnOf(int row) const;
 
 signals:
-    // The matches or the scan's state changed: by a slice, by the list's changes or a restart.
+    // The matches or the scan's state changed: by a slice, by the list's changes, or by a
+    // reset or reordering of the list, after which the scan starts again from the origin.
     void changed();
-    // The scan started again from the origin: the list was reset or reordered.
-    void restarted();
 
 private:
     enum class Phase { ToEnd, FromStart, Done };

@@ -154,9 +154,8 @@ void TFindBar::go(int modelRow, bool tell)
 {
     if (!m_list || modelRow < 0)
         return;
-    const int col = findFolded(m_list->model()->url(modelRow), m_search.needle()) >= 0 ? int(UrlColumn)
-                                                                                       : int(PostDataColumn);
-    m_list->SetCurrentCell(col, modelRow + m_list->FixedRows());
+    const int col = m_search.columnOf(modelRow);
+    m_list->SetCurrentCell(col >= 0 ? col : m_list->CurrentCol(), modelRow + m_list->FixedRows());
     showCount(tell);
 }
 
