@@ -42,21 +42,20 @@ TFindBar::TFindBar(TListGrid *list, QWidget *parent)
     m_field->setMinimumWidth(220);
     layout->addWidget(m_field);
 
-    auto setUp = [this](QToolButton *b, const char *name, QStyle::StandardPixmap icon, const QString &text,
-                        const QString &tip) {
+    auto setUp = [this](QToolButton *b, const char *name, const QString &text, const QString &tip) {
         b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(style()->standardIcon(icon));
         b->setText(text);
         b->setToolTip(tip);
         b->setAccessibleName(text);
         b->setAutoRaise(true);
         b->installEventFilter(this);
     };
-    setUp(m_previous, "FindPrevious", QStyle::SP_ArrowUp, QStringLiteral("Previous match"),
-          QStringLiteral("Previous match (Shift+F3)"));
-    setUp(m_next, "FindNext", QStyle::SP_ArrowDown, QStringLiteral("Next match"), QStringLiteral("Next match (F3)"));
-    setUp(m_close, "FindClose", QStyle::SP_TitleBarCloseButton, QStringLiteral("Close the find bar"),
-          QStringLiteral("Close (Escape)"));
+    setUp(m_previous, "FindPrevious", QStringLiteral("Previous match"), QStringLiteral("Previous match (Shift+F3)"));
+    setUp(m_next, "FindNext", QStringLiteral("Next match"), QStringLiteral("Next match (F3)"));
+    setUp(m_close, "FindClose", QStringLiteral("Close the find bar"), QStringLiteral("Close (Escape)"));
+    m_previous->setArrowType(Qt::UpArrow);
+    m_next->setArrowType(Qt::DownArrow);
+    m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     layout->addWidget(m_previous);
     layout->addWidget(m_next);
 
