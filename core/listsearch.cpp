@@ -109,22 +109,22 @@ qsizetype findFolded(QByteArrayView text, QByteArrayView foldedNeedle, qsizetype
     return -1;
 }
 
-ListSearch::ListSearch(const RequestListModel *model, QObject *parent) : QObject(parent), m_model(model)
+ListSearch::ListSearch(RequestListModel *model, QObject *parent) : QObject(parent), m_model(model) {}
+
+ListSearch::~ListSearch()
 {
-    if (!model)
+    follow(false);
+}
+
+void ListSearch::follow(bool on)
+{
+    if (!m_model || on == m_following)
         return;
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex &, int first, int last) { onRowsInserted(first, last); });
-    connect(model, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex &, int first, int last) { onRowsRemoved(first, last); });
-    connect(model, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &tl, const QModelIndex &br, const QList<int> &roles) {
-                if (roles.isEmpty() || roles.contains(RequestListModel::CellTextRole))
-                    onDataChanged(tl.row(), br.row());
-            });
-    connect(model, &QAbstractItemModel::modelReset, this, &ListSearch::restart);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &ListSearch::restart);
-    connect(model, &QAbstractItemModel::rowsMoved, this, &ListSearch::restart);
+    if (on)
+        m_model->addFollower(this);
+    else
+        m_model->removeFollower(this);
+    m_following = on;
 }
 
 void ListSearch::start(const QByteArray &needle, int fromRow)
@@ -142,12 +142,19 @@ void ListSearch::start(const QByteArray &needle, int fromRow)
             m_candidates[size_t(matchAt(i))] = true;
     }
     m_needle = folded;
+    // Only a search under way or showing its matches follows the list's changes.
+    follow(!m_needle.isEmpty());
     m_origin = std::clamp(fromRow, 0, std::max(rows - 1, 0));
     m_next = m_origin;
     m_before.clear();
     m_after.clear();
     m_phase = (m_needle.isEmpty() || rows == 0) ? Phase::Done : Phase::ToEnd;
     emit changed();
+}
+
+void ListSearch::rowsBlanked()
+{
+    restart();
 }
 
 void ListSearch::restart()
@@ -336,7 +343,7 @@ void ListSearch::retest(int row)
         dropMatch(row);
 }
 
-void ListSearch::onRowsInserted(int first, int last)
+void ListSearch::rowsInserted(int first, int last)
 {
     const int count = last - first + 1;
     m_candidates.clear();
@@ -368,7 +375,7 @@ void ListSearch::onRowsInserted(int first, int last)
     emit changed();
 }
 
-void ListSearch::onRowsRemoved(int first, int last)
+void ListSearch::rowsRemoved(int first, int last)
 {
     const int count = last - first + 1;
     m_candidates.clear();
@@ -392,7 +399,7 @@ void ListSearch::onRowsRemoved(int first, int last)
     emit changed();
 }
 
-void ListSearch::onDataChanged(int first, int last)
+void ListSearch::rowsChanged(int first, int last)
 {
     if (m_needle.isEmpty() || first < 0)
         return;

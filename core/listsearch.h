@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/requestlistfollower.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QObject>
@@ -25,14 +27,16 @@ qsizetype findFolded(QByteArrayView text, QByteArrayView foldedNeedle, qsizetype
 // a needle. The scan runs in slices (run, step) so that the user-interface thread stays free: it
 // starts at a given row, goes to the end, then wraps to the first row. Starting again cancels
 // the scan under way. The list may change at any time: rows added, removed, changed or all
-// reset. The scan follows the model's signals and keeps its matches right: it re-tests a changed
-// row that it had already passed, and starts again after a reset.
+// cleared. While a needle is set, the search follows the list (RequestListFollower) and keeps its
+// matches right: it re-tests a changed row that it had already passed, and starts again from the
+// origin after the list is cleared.
 // The matches found so far are the rows in ascending order (matchAt, matchCount).
-class ListSearch : public QObject
+class ListSearch : public QObject, private RequestListFollower
 {
     Q_OBJECT
 public:
-    explicit ListSearch(const RequestListModel *model, QObject *parent = nullptr);
+    explicit ListSearch(RequestListModel *model, QObject *parent = nullptr);
+    ~ListSearch() override;
 
     // A new needle, searched from fromRow on (held to the list). An empty needle matches no row
     // and is done at once. When the needle holds the previous one (ignoring case) and that search
@@ -65,8 +69,8 @@ public:
     int columnOf(int row) const;
 
 signals:
-    // The matches or the scan's state changed: by a slice, by the list's changes, or by a
-    // reset or reordering of the list, after which the scan starts again from the origin.
+    // The matches or the scan's state changed: by a slice, by the list's changes, or by the
+    // list being cleared, after which the scan starts again from the origin.
     void changed();
 
 private:
@@ -78,12 +82,17 @@ private:
     void addMatch(int row);
     void dropMatch(int row);
     void restart();
-    void onRowsInserted(int first, int last);
-    void onRowsRemoved(int first, int last);
-    void onDataChanged(int first, int last);
+    void follow(bool on);
+    // The list's changes, told by the model while a needle is set.
+    void rowsInserted(int first, int last) override;
+    void rowsRemoved(int first, int last) override;
+    void rowsChanged(int first, int last) override;
+    void headingsChanged() override {}
+    void rowsBlanked() override;
     void retest(int row);
 
-    QPointer<const RequestListModel> m_model;
+    QPointer<RequestListModel> m_model;
+    bool m_following = false;
     QByteArray m_needle; // folded
     Phase m_phase = Phase::Done;
     int m_origin = 0;

@@ -104,6 +104,7 @@ private slots:
     void listChangesMidSearch_data();
     void listChangesMidSearch();
     void longerNeedleNarrowsTheScan();
+    void aSearchGoneLeavesTheListAlone();
 };
 
 void TestListSearch::findFolded_data()
@@ -327,6 +328,20 @@ void TestListSearch::longerNeedleNarrowsTheScan()
     search.start("q", 0);
     QVERIFY(search.run(std::chrono::seconds(1)));
     QCOMPARE(found(search), (QList<int>{3}));
+}
+
+void TestListSearch::aSearchGoneLeavesTheListAlone()
+{
+    RequestListModel model;
+    fill(model, urlRows({"a", "b"}));
+    auto search = std::make_unique<ListSearch>(&model);
+    search->start("a", 0);
+    search.reset();
+    model.insertRows(1, 1);
+    model.setCellText(UrlColumn, 1, "a");
+    model.removeRows(0, 1);
+    model.blankRows();
+    QCOMPARE(model.rows(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestListSearch)
