@@ -138,7 +138,7 @@ void TFindBar::searchChanged()
             m_jumpPending = false;
         }
     }
-    // The list was reset or reordered: the scan starts again.
+    // The list was cleared: the scan starts again.
     if (!m_search.isDone() && !m_slices.isActive() && !isHidden())
         m_slices.start();
     // A finished count is told when it differs from what was told last, so that typing on in a
