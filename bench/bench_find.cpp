@@ -8,7 +8,8 @@
 // (each row is done after a few bytes).
 // BM_FindKeystroke: one keystroke in the find bar over the list shown in a TListGrid: the time
 // until the key has been handled (the first match from the current row is current and the
-// count shown), and then until the count is final.
+// count shown), then until the count is final, and the longest turn of the event loop while
+// the scan went on (how long other input could have waited).
 #include "bench/widgetbenchmain.h"
 #include "core/listcolumn.h"
 #include "core/listsearch.h"
@@ -103,6 +104,7 @@ void BM_FindKeystroke(benchmark::State &state)
     QLineEdit *field = bar->field();
     double handled = 0;
     double final = 0;
+    double longestTurn = 0;
     int keystrokes = 0;
     for (auto _ : state) {
         // "needl" then "e": a new search, then one narrowed to the first one's matches.
@@ -113,14 +115,19 @@ void BM_FindKeystroke(benchmark::State &state)
             t.start();
             type(field, Qt::Key(c.toUpper().unicode()), QString(c));
             handled = std::max(handled, t.nsecsElapsed() / 1e6);
-            while (!bar->search().isDone())
+            while (!bar->search().isDone()) {
+                QElapsedTimer turn;
+                turn.start();
                 QApplication::processEvents();
+                longestTurn = std::max(longestTurn, turn.nsecsElapsed() / 1e6);
+            }
             final = std::max(final, t.nsecsElapsed() / 1e6);
             ++keystrokes;
         }
     }
     state.counters["worst_handled_ms"] = handled;
     state.counters["worst_final_count_ms"] = final;
+    state.counters["longest_loop_turn_ms"] = longestTurn;
     state.counters["keystrokes"] = keystrokes;
     state.counters["rows"] = rows;
 }
