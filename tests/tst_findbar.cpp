@@ -264,7 +264,9 @@ private slots:
         }
         f.bar->open();
         QTest::keyClicks(f.field(), "needle");
-        QVERIFY(!f.bar->search().isDone());
+        // Usually the scan is still under way here (each key had one slice); on a machine fast
+        // enough to have finished, the same changes test the finished search. The slices' own
+        // bookkeeping is tested without a window in tst_listsearch.
         // Recording goes on, rows go, the list is cleared: never a wrong count, never a crash.
         model->removeRows(first, 5000);
         model->resizeRows(model->rows() + 1);
