@@ -34,6 +34,7 @@ ListCommands::ListCommands(TListGrid *list, QWidget *window)
     add("ReplayRequest1", "Replay Request", &ListCommands::ReplayRequest1Click);
     add("SaveToFileHAR1", "Save To File (HAR)", &ListCommands::SaveToFileHAR1Click);
     add("OpenFromFileHAR1", "Open From File (HAR)\u2026", &ListCommands::OpenFromFileHAR1Click);
+    add("Find1", "Find\u2026", &ListCommands::Find1Click);
     list->setPopupMenu(m_menu);
 
     // A double click on a POST-DATA cell shows its row's request as "Show Request…" does.
@@ -115,6 +116,11 @@ void ListCommands::SaveToFileHAR1Click()
 void ListCommands::OpenFromFileHAR1Click()
 {
     emit openHarRequested();
+}
+
+void ListCommands::Find1Click()
+{
+    emit findRequested();
 }
 
 void ListCommands::ShowRequest1Click()

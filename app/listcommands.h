@@ -33,6 +33,7 @@ public:
     void SaveToFileHTM1Click();
     void SaveToFileHAR1Click();
     void OpenFromFileHAR1Click();
+    void Find1Click();
     // The request of the row, whole, in the request window (made when first needed).
     void ShowRequest1Click();
     void CopyAsCurl1Click();
@@ -44,6 +45,8 @@ signals:
     void replayRequested(const QWebEngineHttpRequest &request);
     // "Open From File (HAR)…": the window asks for a file and opens it.
     void openHarRequested();
+    // "Find…": the window opens the list's find bar.
+    void findRequested();
 
 private:
     // The list the menu was opened on, if any.

@@ -157,14 +157,27 @@ void Recorder::addRows(const QList<HarRow> &rows)
 
 void Recorder::fitList()
 {
-    if (m_listPanel)
-        m_listPanel->setFixedHeight(listPanelHeight(m_list->RowCount(), m_list->DefaultRowHeight()));
+    setListPanelHeight(listPanelHeight(m_list->RowCount(), m_list->DefaultRowHeight()));
     m_list->FitColumnWidth(UrlColumn);
     m_list->FitColumnWidth(PostDataColumn);
 }
 
 void Recorder::showWholeList()
 {
+    setListPanelHeight(fullListPanelHeight(m_list->RowCount(), m_list->DefaultRowHeight()));
+}
+
+void Recorder::setListPanelExtra(int pixels)
+{
+    m_panelExtra = pixels;
+    if (m_listPanel && m_listHeight < 0)
+        m_listHeight = m_listPanel->minimumHeight();
+    setListPanelHeight(m_listHeight);
+}
+
+void Recorder::setListPanelHeight(int listHeight)
+{
+    m_listHeight = listHeight;
     if (m_listPanel)
-        m_listPanel->setFixedHeight(fullListPanelHeight(m_list->RowCount(), m_list->DefaultRowHeight()));
+        m_listPanel->setFixedHeight(listHeight + m_panelExtra);
 }

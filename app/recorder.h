@@ -76,13 +76,18 @@ public:
     void fitList();
     // The list panel shows every row (start-up, "Clear URLs").
     void showWholeList();
+    // Pixels the list panel holds besides the list (the open find bar); added to its height.
+    void setListPanelExtra(int pixels);
 
 private:
     quint64 appendRow(const QByteArray &address, const Style &style, bool inFrame = false);
     void writePostText(quint64 rowId, const PostDataRef &postData, const Style &style);
     void writeBody(int row, const PostData &postData, const Style &style);
+    void setListPanelHeight(int listHeight);
 
     QPointer<TListGrid> m_list;
     QPointer<RequestListModel> m_model;
     QPointer<QWidget> m_listPanel;
+    int m_listHeight = -1; // the panel's height for the list alone; -1 before it was set
+    int m_panelExtra = 0;
 };

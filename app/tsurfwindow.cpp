@@ -5,6 +5,7 @@
 #include "app/addressrowlayout.h"
 #include "common/fonts.h"
 #include "core/listcolumn.h"
+#include "urllist/findbar.h"
 #include "urllist/listgrid.h"
 #include "app/haropener.h"
 #include "app/listcommands.h"
@@ -40,6 +41,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 const char *const TSurfWindow::kHomePage = "qrc:/home/index.html";
@@ -88,6 +90,8 @@ TSurfWindow::TSurfWindow(QWidget *parent) : QWidget(parent)
     createListPanel();
     layout->addWidget(Panel5);
     recorder = new Recorder(surfdata, Panel5, this);
+    connect(m_findBar, &TFindBar::opened, this, [this] { recorder->setListPanelExtra(m_findBar->sizeHint().height()); });
+    connect(m_findBar, &TFindBar::closed, this, [this] { recorder->setListPanelExtra(0); });
     m_journal = new Journal(surfdata->model(), this);
 
     createBanners();
@@ -107,6 +111,7 @@ TSurfWindow::TSurfWindow(QWidget *parent) : QWidget(parent)
             [this](const QWebEngineHttpRequest &request) { WebBrowser2->LoadRequest(request); });
     m_harOpener = new HarOpener(recorder, this);
     connect(m_listCommands, &ListCommands::openHarRequested, m_harOpener, &HarOpener::chooseAndOpen);
+    connect(m_listCommands, &ListCommands::findRequested, m_findBar, &TFindBar::open);
 
     bindWebBrowserHandlers(WebBrowser2, this);
 
@@ -177,9 +182,14 @@ void TSurfWindow::createListPanel()
     Panel5->setFixedHeight(150);
     auto *l = new QVBoxLayout(Panel5);
     l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
     surfdata = new TListGrid(Panel5);
     surfdata->setObjectName(QStringLiteral("surfdata"));
     l->addWidget(surfdata);
+    // Hidden until Ctrl+F on the list or "Find…" opens it: the panel then grows by its height.
+    m_findBar = new TFindBar(surfdata, Panel5);
+    l->addWidget(m_findBar);
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), surfdata, m_findBar, &TFindBar::open, Qt::WidgetShortcut);
     connect(surfdata, &TListGrid::AnchorClick, this, &TSurfWindow::surfdataAnchorClick,
             Qt::DirectConnection);
 }

@@ -22,6 +22,7 @@ class TAddressCombo;
 class TBannerPanel;
 class TBannerPicture;
 class TFormPlacement;
+class TFindBar;
 class TListGrid;
 class TRequestWindow;
 class TWebBrowser;
@@ -100,6 +101,7 @@ private:
     TWebBrowser *WebBrowser2 = nullptr;
     QWidget *Panel5 = nullptr;
     TListGrid *surfdata = nullptr;
+    TFindBar *m_findBar = nullptr;
     TBannerPanel *BannerPanel1 = nullptr, *BannerPanel2 = nullptr, *BannerPanel3 = nullptr;
     TBannerPicture *BannerPicture2 = nullptr, *BannerPicture4 = nullptr, *BannerPicture1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;

@@ -7,6 +7,7 @@
 
 namespace {
 const RequestRecord kNoRequest;
+const QByteArray kNoText;
 } // namespace
 
 QByteArray postTextOf(const RequestRecord &request)
@@ -124,9 +125,9 @@ void RequestListModel::resizeRows(int count)
         removeRows(count, rows() - count);
 }
 
-QByteArray RequestListModel::url(int row) const
+const QByteArray &RequestListModel::url(int row) const
 {
-    return row >= 0 && row < rows() ? m_rows[size_t(row)].url : QByteArray();
+    return row >= 0 && row < rows() ? m_rows[size_t(row)].url : kNoText;
 }
 
 QByteArray RequestListModel::postText(int row) const

@@ -46,7 +46,8 @@ public:
     QByteArray heading(int col) const;
     void setHeading(int col, const QByteArray &text);
 
-    QByteArray url(int row) const;
+    // The address as stored (an empty text for no row): valid until the row changes.
+    const QByteArray &url(int row) const;
     QByteArray postText(int row) const;
     QByteArray cellText(int col, int row) const;
     // Returns whether the cell exists. A POST text written here no longer follows the body.

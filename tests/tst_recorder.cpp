@@ -246,6 +246,29 @@ private slots:
         QCOMPARE(panel.height(), height);
         recorder.record("http://d.test/", {}, Recorder::MainWindow);
         QCOMPARE(panel.height(), listPanelHeight(5, list.DefaultRowHeight()));
+
+        // An open find bar adds its height, which stays while rows are recorded and goes with it.
+        recorder.setListPanelExtra(27);
+        QCOMPARE(panel.height(), listPanelHeight(5, list.DefaultRowHeight()) + 27);
+        recorder.record("http://e.test/", {}, Recorder::MainWindow);
+        QCOMPARE(panel.height(), listPanelHeight(6, list.DefaultRowHeight()) + 27);
+        recorder.showWholeList();
+        QCOMPARE(panel.height(), fullListPanelHeight(6, list.DefaultRowHeight()) + 27);
+        recorder.setListPanelExtra(0);
+        QCOMPARE(panel.height(), fullListPanelHeight(6, list.DefaultRowHeight()));
+    }
+
+    // The extra height of a panel the recorder has not sized yet adds to the panel's own.
+    void panelExtraBeforeTheFirstFit()
+    {
+        TListGrid list;
+        QWidget panel;
+        panel.setFixedHeight(150);
+        Recorder recorder(&list, &panel);
+        recorder.setListPanelExtra(27);
+        QCOMPARE(panel.height(), 177);
+        recorder.setListPanelExtra(0);
+        QCOMPARE(panel.height(), 150);
     }
 
     void replayRequest_data()

@@ -277,20 +277,89 @@ private slots:
         QCOMPARE(captions, (QStringList{"Copy All To Clipboard", "-", "Copy URL", "Copy POSTDATA", "-",
                                         "Save To File (CSV)", "Save To File (HTM)", "-",
                                         QStringLiteral("Show Request\u2026"), "Copy As cURL", "Replay Request",
-                                        "Save To File (HAR)", QStringLiteral("Open From File (HAR)\u2026")}));
+                                        "Save To File (HAR)", QStringLiteral("Open From File (HAR)\u2026"),
+                                        QStringLiteral("Find\u2026")}));
         QCOMPARE(names.mid(0, 7), (QStringList{"CopyAllToClipboard1", "N2", "CopyURL1", "CopyPOSTDATA1", "N1",
                                                "SaveToFileCSV1", "SaveToFileHTM1"}));
         QCOMPARE(names.mid(8), (QStringList{"ShowRequest1", "CopyAsCurl1", "ReplayRequest1", "SaveToFileHAR1",
-                                            "OpenFromFileHAR1"}));
+                                            "OpenFromFileHAR1", "Find1"}));
         QCOMPARE(child<QMenu>(&*w, "PopupMenu1")->actions().at(8), child<QAction>(&*w, "ShowRequest1"));
         QCOMPARE(child<QMenu>(&*w, "PopupMenu1")->actions().at(9), child<QAction>(&*w, "CopyAsCurl1"));
         QCOMPARE(child<QMenu>(&*w, "PopupMenu1")->actions().at(10), child<QAction>(&*w, "ReplayRequest1"));
         QCOMPARE(child<QMenu>(&*w, "PopupMenu1")->actions().at(11), child<QAction>(&*w, "SaveToFileHAR1"));
-        QCOMPARE(child<QMenu>(&*w, "PopupMenu1")->actions().last(), child<QAction>(&*w, "OpenFromFileHAR1"));
+        QCOMPARE(child<QMenu>(&*w, "PopupMenu1")->actions().at(12), child<QAction>(&*w, "OpenFromFileHAR1"));
+        QCOMPARE(child<QMenu>(&*w, "PopupMenu1")->actions().last(), child<QAction>(&*w, "Find1"));
         for (QAction *a : child<QMenu>(&*w, "PopupMenu1")->actions()) {
             QVERIFY(a->isEnabled());
             QVERIFY(a->shortcut().isEmpty());
         }
+    }
+
+    void findBarOpensUnderTheListAndLeavesNoTrace()
+    {
+        fillRows({"http://a.test/one", "http://b.test/two", "http://c.test/ONE"});
+        auto *list = child<TListGrid>(&*w, "surfdata");
+        auto *panel = child<QWidget>(&*w, "Panel5");
+        auto *bar = child<QWidget>(&*w, "FindBar");
+        auto *field = child<QLineEdit>(&*w, "FindText");
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&*w));
+        list->setFocus();
+        list->SetCurrentCell(0, 2);
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+
+        // Where every shown control is, and how the list panel looks, before the bar is opened.
+        auto places = [this] {
+            QList<QPair<QWidget *, QRect>> p;
+            for (QWidget *c : w->findChildren<QWidget *>())
+                if (c->isVisible())
+                    p << qMakePair(c, QRect(c->mapTo(&*w, QPoint(0, 0)), c->size()));
+            return p;
+        };
+        const auto before = places();
+        const QImage panelBefore = panel->grab().toImage();
+        const QRect listBefore = list->geometry();
+        QVERIFY(bar->isHidden());
+
+        // Ctrl+F anywhere but the list is not ours.
+        child<TAddressCombo>(&*w, "AddressBox")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(bar->isHidden());
+        list->setFocus();
+
+        QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->accessibleName(), QStringLiteral("Find in the list"));
+        // The panel grows by the bar, which sits under the list; the list keeps its size.
+        QTRY_COMPARE(panel->height(), panelBefore.height() / panelBefore.devicePixelRatio() + bar->height());
+        QCOMPARE(list->geometry(), listBefore);
+        QCOMPARE(bar->geometry().bottom(), panel->rect().bottom());
+
+        QTest::keyClicks(field, "one");
+        QCOMPARE(list->CurrentRow(), 3);
+        QCOMPARE(child<QLabel>(&*w, "FindCount")->text(), QStringLiteral("2 of 2"));
+        QTest::keyClick(field, Qt::Key_F3);
+        QCOMPARE(list->CurrentRow(), 1);
+        QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(list->CurrentRow(), 3);
+
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(bar->isHidden());
+        QCOMPARE(QApplication::focusWidget(), list);
+        list->SetCurrentCell(0, 2);
+        QTRY_COMPARE(places(), before);
+        QCOMPARE(panel->grab().toImage(), panelBefore);
+
+        // "Find…" in the list's menu opens it too.
+        child<QAction>(&*w, "Find1")->trigger();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->selectedText(), QStringLiteral("one"));
+        QTest::keyClick(field, Qt::Key_Escape);
+        QTRY_COMPARE(places(), before);
+        list->SetCurrentCell(0, 2);
+        QCOMPARE(panel->grab().toImage(), panelBefore);
     }
 
     void copyUrlAndPostDataFromTheCurrentRow()

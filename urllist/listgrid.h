@@ -73,6 +73,11 @@ public:
     void Zoom(int delta);
     int TopRow() const { return m_topRow; }
 
+    // Marks every occurrence of text (the letters A-Z in either case) in the cells as they are
+    // drawn, as the find bar asks; an empty text marks none.
+    void SetFindText(const QByteArray &text);
+    QByteArray FindText() const { return m_findText; }
+
     // The first top row at which the last row is fully shown.
     int LastTopRow() const;
 
@@ -202,6 +207,7 @@ private:
     int m_topRow = 1;
     int m_zoom = 0;
     int m_wheelRest = 0;
+    QByteArray m_findText; // folded
     bool m_inStretch = false;
     QPointer<QMenu> m_popup;
 

@@ -2,10 +2,14 @@
 
 #include "core/ansitext.h"
 #include "urllist/listgridlook.h"
+#include "core/listsearch.h"
 #include "core/requestlistmodel.h"
 #include "urllist/linkcell.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 
 using namespace ListGridLook;
 
@@ -26,7 +30,7 @@ void TListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QByteArray text = index.data(RequestListModel::CellTextRole).toByteArray();
     paintCell(painter, option,
               Cell{index.row() + kFixedRows, linkShownText(text), isLinkText(text),
-                   !index.data(RequestListModel::DoubtRole).toString().isEmpty()});
+                   !index.data(RequestListModel::DoubtRole).toString().isEmpty(), {}});
 }
 
 void TListGridDelegate::paintCell(QPainter *painter, const QStyleOptionViewItem &option, const Cell &cell) const
@@ -57,6 +61,8 @@ void TListGridDelegate::paintCell(QPainter *painter, const QStyleOptionViewItem 
                              r.height() - kGridLineWidth - kTextInset);
         if (textRect.width() > 0 && textRect.height() > 0) {
             painter->setClipRect(textRect, Qt::IntersectClip);
+            if (!heading && !cell.find.isEmpty())
+                markFound(painter, f, textRect, shown, cell.find);
             painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine
                                             | Qt::TextExpandTabs,
                               fromAnsi(shown));
@@ -71,6 +77,25 @@ void TListGridDelegate::paintCell(QPainter *painter, const QStyleOptionViewItem 
         painter->drawRect(r.adjusted(1, 1, -3, -3));
     }
     painter->restore();
+}
+
+void TListGridDelegate::markFound(QPainter *painter, const QFont &font, const QRect &textRect,
+                                  const QByteArray &shown, const QByteArray &find) const
+{
+    // Only what can show is searched: no character is narrower than a pixel nor longer than
+    // four bytes, and a match that starts beyond the cell's right edge is not drawn.
+    const qsizetype visible = std::min(shown.size(), qsizetype(textRect.width()) * 4 + find.size());
+    const QByteArrayView text(shown.constData(), visible);
+    const QFontMetrics fm(font);
+    constexpr int flags = Qt::TextSingleLine | Qt::TextExpandTabs;
+    const QColor mark = findMarkColor();
+    for (qsizetype at = findFolded(text, find); at >= 0; at = findFolded(text, find, at + find.size())) {
+        const int x0 = fm.size(flags, fromAnsi(shown.left(at))).width();
+        if (x0 >= textRect.width())
+            break;
+        const int x1 = fm.size(flags, fromAnsi(shown.left(at + find.size()))).width();
+        painter->fillRect(QRect(textRect.left() + x0, textRect.top(), std::max(x1 - x0, 1), fm.height()), mark);
+    }
 }
 
 QSize TListGridDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const

@@ -17,6 +17,7 @@ public:
         QByteArray shown;        // the text drawn: the first line, a link without its leading part
         bool link = false;
         bool doubtful = false;   // a POST text that may not be the body sent
+        QByteArray find;         // folded text to mark wherever it shows; empty for none
     };
 
     Q_OBJECT
@@ -31,6 +32,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    void markFound(QPainter *painter, const QFont &font, const QRect &textRect, const QByteArray &shown,
+                   const QByteArray &find) const;
+
     QFont m_font;
     QFont m_fixedFont;
 };

@@ -3,6 +3,7 @@
 #include "urllist/listgriddelegate.h"
 #include "urllist/listgridlook.h"
 #include "core/listcolumn.h"
+#include "core/listsearch.h"
 #include "urllist/linkcell.h"
 
 #include <QPaintEvent>
@@ -10,6 +11,15 @@
 #include <QStyleOptionViewItem>
 
 using namespace ListGridLook;
+
+void TListGrid::SetFindText(const QByteArray &text)
+{
+    QByteArray folded = foldAscii(text);
+    if (folded == m_findText)
+        return;
+    m_findText = folded;
+    viewport()->update();
+}
 
 void TListGrid::paintEvent(QPaintEvent *event)
 {
@@ -31,7 +41,8 @@ void TListGrid::paintEvent(QPaintEvent *event)
             const QByteArray text = CellText(col, row);
             m_delegate->paintCell(&p, opt,
                                   {row, linkShownText(text), isLinkText(text),
-                                   col == PostDataColumn && row >= FixedRows() && !RowDoubt(row).isEmpty()});
+                                   col == PostDataColumn && row >= FixedRows() && !RowDoubt(row).isEmpty(),
+                                   row >= FixedRows() ? m_findText : QByteArray()});
         }
     };
     paintRow(0);
