@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define TS_SEARCH_SSE2 1
@@ -41,6 +42,10 @@ constexpr int kPrefetchAhead = 2;
 constexpr qsizetype kPrefetchBytes = 1024;
 // Rows scanned between two looks at the clock.
 constexpr int kRowsPerLook = 256;
+// How many rows run() scans at a time once the list is long, and from how many rows on a stretch
+// is split between two threads.
+constexpr int kRowsPerBlock = 16384;
+constexpr int kSplitRows = 4096;
 
 } // namespace
 
@@ -184,7 +189,7 @@ bool ListSearch::run(std::chrono::nanoseconds budget)
         return true;
     const auto deadline = std::chrono::steady_clock::now() + budget;
     do
-        scan(kRowsPerLook);
+        scan(m_model && m_model->rows() >= 4 * kRowsPerBlock ? kRowsPerBlock : kRowsPerLook);
     while (!isDone() && std::chrono::steady_clock::now() < deadline);
     emit changed();
     return isDone();
@@ -210,27 +215,49 @@ void ListSearch::scan(int maxRows)
             continue;
         }
         const int stop = std::min(end, m_next + (maxRows - scanned));
-        // While the addresses do not hold the needle, the scan reads every body: the bodies a few
-        // rows ahead are then asked for early, which hides much of the memory's delay.
-        bool readingBodies = true;
-        for (int row = m_next; row < stop; ++row) {
-            if (!m_candidates.empty() && (size_t(row) >= m_candidates.size() || !m_candidates[size_t(row)]))
-                continue;
-#ifdef TS_SEARCH_SSE2
-            if (readingBodies && row + kPrefetchAhead < rows) {
-                const QByteArray &body = m_model->request(row + kPrefetchAhead).body;
-                const qsizetype ahead = std::min(body.size(), kPrefetchBytes);
-                for (qsizetype at = 0; at < ahead; at += 64)
-                    _mm_prefetch(body.constData() + at, _MM_HINT_T0);
-            }
-#endif
-            const int col = columnOf(row);
-            readingBodies = col != UrlColumn;
-            if (col >= 0)
-                (m_phase == Phase::ToEnd ? m_after : m_before).push_back(row);
+        std::vector<int> &matches = m_phase == Phase::ToEnd ? m_after : m_before;
+        if (stop - m_next >= kSplitRows) {
+            // A long stretch is read by two threads at once, each its half: reading the rows is
+            // bound by the memory, which one core does not use up. The list does not change
+            // meanwhile, since this thread is busy with its own half.
+            const int middle = m_next + (stop - m_next) / 2;
+            std::vector<int> secondHalf;
+            std::thread helper([this, middle, stop, &secondHalf] { collect(middle, stop, secondHalf); });
+            collect(m_next, middle, matches);
+            helper.join();
+            matches.insert(matches.end(), secondHalf.begin(), secondHalf.end());
+        } else {
+            collect(m_next, stop, matches);
         }
         scanned += stop - m_next;
         m_next = stop;
+    }
+}
+
+void ListSearch::collect(int from, int to, std::vector<int> &matches) const
+{
+    const int rows = m_model->rows();
+    // While the addresses do not hold the needle, the scan reads every body: the bodies a few
+    // rows ahead are then asked for early, which hides much of the memory's delay.
+    bool readingBodies = true;
+    for (int row = from; row < to; ++row) {
+        if (!m_candidates.empty() && (size_t(row) >= m_candidates.size() || !m_candidates[size_t(row)]))
+            continue;
+#ifdef TS_SEARCH_SSE2
+        if (readingBodies && row + kPrefetchAhead < rows) {
+            const QByteArray &body = m_model->request(row + kPrefetchAhead).body;
+            const qsizetype ahead = std::min(body.size(), kPrefetchBytes);
+            for (qsizetype at = 0; at < ahead; at += 64)
+                _mm_prefetch(body.constData() + at, _MM_HINT_T0);
+        }
+#else
+        Q_UNUSED(rows);
+        Q_UNUSED(readingBodies);
+#endif
+        const int col = columnOf(row);
+        readingBodies = col != UrlColumn;
+        if (col >= 0)
+            matches.push_back(row);
     }
 }
 

@@ -77,6 +77,8 @@ private:
     enum class Phase { ToEnd, FromStart, Done };
 
     void scan(int maxRows);
+    // Appends the rows from..to-1 that match, in order.
+    void collect(int from, int to, std::vector<int> &matches) const;
     int lowerBound(int row) const; // the first position whose match is >= row
     bool isScanned(int row) const;
     void addMatch(int row);
