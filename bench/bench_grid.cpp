@@ -77,8 +77,8 @@ void BM_AppendAndFit(benchmark::State &state)
 }
 BENCHMARK(BM_AppendAndFit)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
-// "Clear URLs": every row emptied, then the list cut down to its one data row, with the grid's
-// own bookkeeping (row heights, the width tally of the fitted address column).
+// "Clear URLs": the list emptied down to its one data row, with the grid's own bookkeeping (row
+// heights, the width tally of the fitted address column).
 void BM_ClearUrls(benchmark::State &state)
 {
     TListGrid grid;
@@ -92,8 +92,7 @@ void BM_ClearUrls(benchmark::State &state)
         grid.FitColumnWidth(UrlColumn);
         grid.SetCurrentCell(0, rows / 2);
         state.ResumeTiming();
-        grid.ClearDataCells();
-        grid.SetRowCount(2);
+        grid.ClearRows();
         benchmark::DoNotOptimize(grid.RowCount());
     }
     state.counters["rows"] = rows;

@@ -3,24 +3,149 @@
 #include "core/ansitext.h"
 #include "core/requestbody.h"
 #include "core/utctime.h"
-#include "core/listfile.h"
 #include "core/requestlistmodel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QStringDecoder>
 
+#include <charconv>
 #include <optional>
+#include <vector>
 
 namespace {
 
-QJsonArray nameValueArray(const QList<FormField> &fields)
+// Writes JSON laid out exactly as QJsonDocument::toJson(QJsonDocument::Indented) lays it out:
+// four spaces a level, "name": value, an empty object or array as "{", a line break and "}" at
+// its own level. Members must be given in the order Qt keeps them: names sorted. Writing as it
+// goes, it holds one value at a time, however long the list.
+class JsonWriter
 {
-    QJsonArray out;
-    for (const FormField &f : fields)
-        out.append(QJsonObject{{QStringLiteral("name"), f.name}, {QStringLiteral("value"), f.value}});
-    return out;
+public:
+    JsonWriter(BlockWriter &out, int level) : m_out(out), m_level(level) {}
+
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+
+    // Starts a member of the object being written; its value follows.
+    void name(QByteArrayView name)
+    {
+        element();
+        m_out.append('"');
+        m_out.append(name);
+        m_out.append("\": ");
+    }
+    // Starts an element of the array being written.
+    void element()
+    {
+        m_out.append(m_empty.back() ? "\n" : ",\n");
+        m_empty.back() = false;
+        indent(m_level);
+    }
+
+    void value(const QString &text)
+    {
+        // Printable ASCII without a quote or a backslash stands as it is; Qt's own writer escapes
+        // everything else, so that every byte is the one it would write.
+        if (isPlain(text)) {
+            m_out.append('"');
+            for (const QChar c : text)
+                m_out.append(char(c.unicode()));
+            m_out.append('"');
+            return;
+        }
+        const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        m_out.append(json.constData() + 1, json.size() - 2); // without the brackets
+    }
+    // Text whose bytes are in the local 8-bit code page.
+    void ansiValue(const QByteArray &text)
+    {
+        if (isPlain(text)) {
+            m_out.append('"');
+            m_out.append(text);
+            m_out.append('"');
+        } else {
+            value(fromAnsi(text));
+        }
+    }
+    void value(qint64 number)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        m_out.append(digits, end - digits);
+    }
+    void value(bool flag) { m_out.append(flag ? QByteArrayView("true") : QByteArrayView("false")); }
+
+    static bool isPlain(const QByteArray &bytes)
+    {
+        for (const char c : bytes)
+            if (!isPlainChar(uchar(c)))
+                return false;
+        return true;
+    }
+    static bool isPlain(const QString &text)
+    {
+        for (const QChar c : text)
+            if (!isPlainChar(c.unicode()))
+                return false;
+        return true;
+    }
+
+private:
+    static bool isPlainChar(char16_t c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+    void open(char bracket)
+    {
+        m_out.append(bracket);
+        m_empty.push_back(true);
+        ++m_level;
+    }
+    void close(char bracket)
+    {
+        m_empty.pop_back();
+        --m_level;
+        m_out.append('\n');
+        indent(m_level);
+        m_out.append(bracket);
+    }
+    void indent(int level)
+    {
+        static constexpr char kSpaces[] = "                                                                ";
+        for (int n = 4 * level; n > 0; n -= int(sizeof kSpaces - 1))
+            m_out.append(kSpaces, std::min<qsizetype>(n, sizeof kSpaces - 1));
+    }
+
+    BlockWriter &m_out;
+    int m_level;
+    std::vector<bool> m_empty; // per open object or array: nothing in it yet
+};
+
+void nameValueArray(JsonWriter &json, const QList<FormField> &fields)
+{
+    json.beginArray();
+    for (const FormField &f : fields) {
+        json.element();
+        json.beginObject();
+        json.name("name");
+        json.value(f.name);
+        json.name("value");
+        json.value(f.value);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void emptyObject(JsonWriter &json)
+{
+    json.beginObject();
+    json.endObject();
+}
+
+void emptyArray(JsonWriter &json)
+{
+    json.beginArray();
+    json.endArray();
 }
 
 QByteArray queryOf(const QByteArray &url)
@@ -35,57 +160,99 @@ QByteArray queryOf(const QByteArray &url)
     return query;
 }
 
-QJsonObject postData(const RequestRecord &request)
+void postData(JsonWriter &json, const RequestRecord &request)
 {
-    QJsonObject data{{QStringLiteral("mimeType"), QString::fromLatin1(request.contentType)}};
-    if (std::optional<QString> text = exactUtf8Text(request.body)) {
-        data.insert(QStringLiteral("text"), *text);
-    } else {
-        data.insert(QStringLiteral("text"), QString::fromLatin1(request.body.toBase64()));
-        data.insert(QStringLiteral("encoding"), QStringLiteral("base64"));
+    // A body of printable ASCII is its own UTF-8 text; any other is looked at whole.
+    std::optional<QString> text;
+    const bool plain = JsonWriter::isPlain(request.body);
+    if (!plain)
+        text = exactUtf8Text(request.body);
+    json.beginObject();
+    if (!plain && !text) {
+        json.name("encoding");
+        json.value(QStringLiteral("base64"));
     }
-    if (contentMediaType(request.contentType) == "application/x-www-form-urlencoded")
-        data.insert(QStringLiteral("params"),
-                    nameValueArray(parseUrlEncoded(request.body, bodyCharset(request.contentType))));
-    return data;
+    json.name("mimeType");
+    json.value(QString::fromLatin1(request.contentType));
+    if (contentMediaType(request.contentType) == "application/x-www-form-urlencoded") {
+        json.name("params");
+        nameValueArray(json, parseUrlEncoded(request.body, bodyCharset(request.contentType)));
+    }
+    json.name("text");
+    if (plain)
+        json.ansiValue(request.body); // printable ASCII: the same in every code page
+    else if (text)
+        json.value(*text);
+    else
+        json.ansiValue(request.body.toBase64());
+    json.endObject();
 }
 
-QJsonObject harRequest(const HarRow &row)
+void harRequest(JsonWriter &json, const QByteArray &url, const RequestRecord &r)
 {
-    const RequestRecord &r = row.request;
-    QJsonArray headers;
-    if (!r.contentType.isEmpty())
-        headers.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("Content-Type")},
-                                   {QStringLiteral("value"), QString::fromLatin1(r.contentType)}});
-    QJsonObject request{
-        {QStringLiteral("method"), QString::fromLatin1(r.method)},
-        {QStringLiteral("url"), fromAnsi(row.url)},
-        {QStringLiteral("httpVersion"), QStringLiteral("HTTP/1.1")},
-        {QStringLiteral("cookies"), QJsonArray()},
-        {QStringLiteral("headers"), headers},
-        {QStringLiteral("queryString"), nameValueArray(parseUrlEncoded(queryOf(row.url), QString()))},
-        {QStringLiteral("headersSize"), -1},
-        {QStringLiteral("bodySize"), r.body.size()},
-    };
-    if (r.method != "GET" || !r.body.isEmpty())
-        request.insert(QStringLiteral("postData"), postData(r));
-    return request;
+    json.beginObject();
+    json.name("bodySize");
+    json.value(qint64(r.body.size()));
+    json.name("cookies");
+    emptyArray(json);
+    json.name("headers");
+    json.beginArray();
+    if (!r.contentType.isEmpty()) {
+        json.element();
+        json.beginObject();
+        json.name("name");
+        json.value(QStringLiteral("Content-Type"));
+        json.name("value");
+        json.value(QString::fromLatin1(r.contentType));
+        json.endObject();
+    }
+    json.endArray();
+    json.name("headersSize");
+    json.value(qint64(-1));
+    json.name("httpVersion");
+    json.value(QStringLiteral("HTTP/1.1"));
+    json.name("method");
+    json.value(QString::fromLatin1(r.method));
+    if (r.method != "GET" || !r.body.isEmpty()) {
+        json.name("postData");
+        postData(json, r);
+    }
+    json.name("queryString");
+    nameValueArray(json, parseUrlEncoded(queryOf(url), QString()));
+    json.name("url");
+    json.ansiValue(url);
+    json.endObject();
 }
 
-QJsonObject notObservedResponse()
+void notObservedResponse(JsonWriter &json)
 {
-    return QJsonObject{
-        {QStringLiteral("status"), 0},
-        {QStringLiteral("statusText"), QString()},
-        {QStringLiteral("httpVersion"), QString()},
-        {QStringLiteral("cookies"), QJsonArray()},
-        {QStringLiteral("headers"), QJsonArray()},
-        {QStringLiteral("content"), QJsonObject{{QStringLiteral("size"), 0}, {QStringLiteral("mimeType"), QString()}}},
-        {QStringLiteral("redirectURL"), QString()},
-        {QStringLiteral("headersSize"), -1},
-        {QStringLiteral("bodySize"), -1},
-        {QStringLiteral("_notObserved"), true},
-    };
+    json.beginObject();
+    json.name("_notObserved");
+    json.value(true);
+    json.name("bodySize");
+    json.value(qint64(-1));
+    json.name("content");
+    json.beginObject();
+    json.name("mimeType");
+    json.value(QString());
+    json.name("size");
+    json.value(qint64(0));
+    json.endObject();
+    json.name("cookies");
+    emptyArray(json);
+    json.name("headers");
+    emptyArray(json);
+    json.name("headersSize");
+    json.value(qint64(-1));
+    json.name("httpVersion");
+    json.value(QString());
+    json.name("redirectURL");
+    json.value(QString());
+    json.name("status");
+    json.value(qint64(0));
+    json.name("statusText");
+    json.value(QString());
+    json.endObject();
 }
 
 QString startedDateTime(const QDateTime &recorded)
@@ -95,43 +262,89 @@ QString startedDateTime(const QDateTime &recorded)
     return when.toString(Qt::ISODateWithMs);
 }
 
-QJsonObject harEntry(const HarRow &row)
+void harEntry(JsonWriter &json, const QByteArray &url, const RequestRecord &r)
 {
-    const RequestRecord &r = row.request;
-    QJsonObject entry{
-        {QStringLiteral("startedDateTime"), startedDateTime(r.recorded)},
-        {QStringLiteral("time"), 0},
-        {QStringLiteral("request"), harRequest(row)},
-        {QStringLiteral("response"), notObservedResponse()},
-        {QStringLiteral("cache"), QJsonObject()},
-        {QStringLiteral("timings"),
-         QJsonObject{{QStringLiteral("send"), 0}, {QStringLiteral("wait"), 0}, {QStringLiteral("receive"), 0}}},
-        {QStringLiteral("_window"), windowName(r.window)},
-        {QStringLiteral("_frame"), frameName(r.frame)},
-        {QStringLiteral("_certain"), r.doubt.isEmpty()},
-    };
-    if (!r.doubt.isEmpty())
-        entry.insert(QStringLiteral("_doubt"), r.doubt);
-    if (r.boundaryRemade)
-        entry.insert(QStringLiteral("_boundaryRemade"), true);
-    return entry;
+    json.beginObject();
+    if (r.boundaryRemade) {
+        json.name("_boundaryRemade");
+        json.value(true);
+    }
+    json.name("_certain");
+    json.value(r.doubt.isEmpty());
+    if (!r.doubt.isEmpty()) {
+        json.name("_doubt");
+        json.value(r.doubt);
+    }
+    json.name("_frame");
+    json.value(frameName(r.frame));
+    json.name("_window");
+    json.value(windowName(r.window));
+    json.name("cache");
+    emptyObject(json);
+    json.name("request");
+    harRequest(json, url, r);
+    json.name("response");
+    notObservedResponse(json);
+    json.name("startedDateTime");
+    json.value(startedDateTime(r.recorded));
+    json.name("time");
+    json.value(qint64(0));
+    json.name("timings");
+    json.beginObject();
+    json.name("receive");
+    json.value(qint64(0));
+    json.name("send");
+    json.value(qint64(0));
+    json.name("wait");
+    json.value(qint64(0));
+    json.endObject();
+    json.endObject();
+}
+
+// The document: the log with its creator, the entries of the rows that hold a request, in order,
+// and the version. rowAt(i) gives row i's address and request.
+void produceHar(int rows, const std::function<HarRow(int)> &rowAt, const SaveTicker &ticker, const ByteSink &sink)
+{
+    BlockWriter out(sink);
+    JsonWriter json(out, 0);
+    json.beginObject();
+    json.name("log");
+    json.beginObject();
+    json.name("creator");
+    json.beginObject();
+    json.name("name");
+    json.value(QStringLiteral("Tavorink Trailscribe"));
+    json.name("version");
+    json.value(QStringLiteral("1.0"));
+    json.endObject();
+    json.name("entries");
+    json.beginArray();
+    for (int i = 0; i < rows; ++i) {
+        const HarRow row = rowAt(i);
+        if (!row.request.isEmpty()) {
+            json.element();
+            harEntry(json, row.url, row.request);
+        }
+        if (ticker && !ticker(i + 1, rows))
+            throw SaveCancelled();
+    }
+    json.endArray();
+    json.name("version");
+    json.value(QStringLiteral("1.2"));
+    json.endObject();
+    json.endObject();
+    out.append('\n');
+    out.flush();
 }
 
 } // namespace
 
 QByteArray harDocument(const QList<HarRow> &rows)
 {
-    QJsonArray entries;
-    for (const HarRow &row : rows)
-        if (!row.request.isEmpty())
-            entries.append(harEntry(row));
-    const QJsonObject log{
-        {QStringLiteral("version"), QStringLiteral("1.2")},
-        {QStringLiteral("creator"),
-         QJsonObject{{QStringLiteral("name"), QStringLiteral("Tavorink Trailscribe")}, {QStringLiteral("version"), QStringLiteral("1.0")}}},
-        {QStringLiteral("entries"), entries},
-    };
-    return QJsonDocument(QJsonObject{{QStringLiteral("log"), log}}).toJson(QJsonDocument::Indented);
+    QByteArray document;
+    produceHar(int(rows.size()), [&rows](int i) { return rows[i]; }, {},
+               [&document](const QByteArray &bytes) { document.append(bytes.constData(), bytes.size()); });
+    return document;
 }
 
 QList<HarRow> harRows(const RequestListModel &model)
@@ -145,6 +358,14 @@ QList<HarRow> harRows(const RequestListModel &model)
 
 void SaveHar(const RequestListModel &model, const QString &fileName)
 {
-    const QByteArray document = harDocument(harRows(model));
-    saveListFile(fileName, [&document](const ByteSink &sink) { sink(document); });
+    saveListFile(fileName, [&model](const ByteSink &sink) {
+        produceHar(model.rows(), [&model](int i) { return HarRow{model.url(i), model.request(i)}; }, {}, sink);
+    });
+}
+
+void SaveHar(const QList<HarRow> &rows, const QString &fileName, const SaveTicker &ticker)
+{
+    saveListFile(fileName, [&](const ByteSink &sink) {
+        produceHar(int(rows.size()), [&rows](int i) { return rows[i]; }, ticker, sink);
+    });
 }

@@ -45,15 +45,21 @@ void saveListFile(const QString &fileName, const std::function<void(const ByteSi
     // otherwise commit the truncated file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw cannotCreate();
-    produce([&file](const QByteArray &bytes) {
-        errno = 0;
-        if (file.write(bytes) == bytes.size())
-            return;
-        const int systemError = errno;
-        if (file.error() != QFileDevice::NoError)
-            throw TrailscribeError(file.errorString());
-        throw TrailscribeError(qt_error_string(systemError ? systemError : EIO));
-    });
+    try {
+        produce([&file](const QByteArray &bytes) {
+            errno = 0;
+            if (file.write(bytes) == bytes.size())
+                return;
+            const int systemError = errno;
+            if (file.error() != QFileDevice::NoError)
+                throw TrailscribeError(file.errorString());
+            throw TrailscribeError(qt_error_string(systemError ? systemError : EIO));
+        });
+    } catch (...) {
+        // A failed or stopped save leaves the old file as it was.
+        file.cancelWriting();
+        throw;
+    }
     if (!file.commit()) {
         // Every byte is out; only putting the file in place of the old one failed.
         if (file.error() == QFileDevice::RenameError)

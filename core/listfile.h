@@ -26,6 +26,14 @@ using FileProgressHandler = std::function<void(qint16 progress)>;
 // grid of one row.
 qint16 fileProgress(int row, int rowCount);
 
+// Asked by a writer after each row with the rows written so far and the rows in all. Returning
+// false stops the save: the writer throws SaveCancelled and the file is left as it was.
+using SaveTicker = std::function<bool(qint64 done, qint64 total)>;
+// What a save stopped by its ticker throws. Not an error: nothing is reported.
+struct SaveCancelled
+{
+};
+
 // Hands the producer a sink for the file's bytes and writes them to fileName, replacing the file
 // only once every byte is written. Throws EListGridError("Cannot Create file " + fileName) when
 // the file cannot be created and TrailscribeError with the system's message when a write fails;
