@@ -210,5 +210,5 @@ QByteArray csvText(const CellSource &cells, const CsvOptions &options,
 void SaveCsv(const QString &fileName, const CellSource &cells, const CsvOptions &options,
              const FileProgressHandler &onFileProgress, const SaveTicker &ticker)
 {
-    saveListFile(fileName, [&](const ByteSink &sink) { produceCsv(cells, options, onFileProgress, ticker, sink); });
+    saveListFile(fileName, [&](const ByteSink &sink) { produceCsv(cells, options, onFileProgress, ticker, sink); }, ticker);
 }

@@ -367,5 +367,5 @@ void SaveHar(const QList<HarRow> &rows, const QString &fileName, const SaveTicke
 {
     saveListFile(fileName, [&](const ByteSink &sink) {
         produceHar(int(rows.size()), [&rows](int i) { return rows[i]; }, ticker, sink);
-    });
+    }, ticker);
 }

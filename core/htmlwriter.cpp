@@ -130,5 +130,5 @@ QByteArray htmlDocument(const CellSource &cells, bool outputFixedCells)
 
 void SaveHtml(const QString &fileName, const CellSource &cells, bool outputFixedCells, const SaveTicker &ticker)
 {
-    saveListFile(fileName, [&](const ByteSink &sink) { produceHtml(cells, outputFixedCells, ticker, sink); });
+    saveListFile(fileName, [&](const ByteSink &sink) { produceHtml(cells, outputFixedCells, ticker, sink); }, ticker);
 }
