@@ -1,6 +1,7 @@
 #include "core/harwriter.h"
 
 #include "core/ansitext.h"
+#include "core/hexdigit.h"
 #include "core/requestbody.h"
 #include "core/utctime.h"
 #include "core/requestlistmodel.h"
@@ -13,6 +14,9 @@
 #include <vector>
 
 namespace {
+
+// The depth of an entry in the document: the root object, the log, the entries.
+constexpr int kEntryLevel = 3;
 
 // Writes JSON laid out exactly as QJsonDocument::toJson(QJsonDocument::Indented) lays it out:
 // four spaces a level, "name": value, an empty object or array as "{", a line break and "}" at
@@ -69,6 +73,14 @@ public:
             value(fromAnsi(text));
         }
     }
+    // Bytes that are a finished value, or a string of plain bytes (isPlain) to be quoted.
+    void raw(QByteArrayView json) { m_out.append(json); }
+    void plainValue(QByteArrayView text)
+    {
+        m_out.append('"');
+        m_out.append(text);
+        m_out.append('"');
+    }
     void value(qint64 number)
     {
         char digits[24];
@@ -91,6 +103,8 @@ public:
                 return false;
         return true;
     }
+
+    static bool isPlain(char c) { return isPlainChar(uchar(c)); }
 
 private:
     static bool isPlainChar(char16_t c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
@@ -136,6 +150,77 @@ void nameValueArray(JsonWriter &json, const QList<FormField> &fields)
     json.endArray();
 }
 
+// A name or value of an urlencoded text decoded as parseUrlEncoded decodes it ("+" a space, "%"
+// and two hex digits a byte), appended to out; false when a byte comes out that is not plain.
+bool unescapePlain(QByteArrayView v, QByteArray &out)
+{
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        char c = v[i];
+        if (c == '+') {
+            c = ' ';
+        } else if (c == '%' && i + 2 < v.size() && hexDigitValue(v[i + 1]) >= 0 && hexDigitValue(v[i + 2]) >= 0) {
+            c = char(hexDigitValue(v[i + 1]) * 16 + hexDigitValue(v[i + 2]));
+            i += 2;
+        }
+        if (!JsonWriter::isPlain(c))
+            return false;
+        out += c;
+    }
+    return true;
+}
+
+// The params of an urlencoded text without a charset, when every name and value comes out as
+// plain bytes, which are then their own UTF-8 text: the fields end to end in bytes, where each
+// one ends in ends. False when any field is not plain.
+bool decodePlainUrlEncoded(QByteArrayView text, QByteArray &bytes, std::vector<qsizetype> &ends)
+{
+    bytes.clear();
+    ends.clear();
+    qsizetype at = 0;
+    while (at <= text.size()) {
+        qsizetype end = text.indexOf('&', at);
+        if (end < 0)
+            end = text.size();
+        if (end > at) {
+            const QByteArrayView pair = text.sliced(at, end - at);
+            const qsizetype eq = pair.indexOf('=');
+            if (!unescapePlain(eq < 0 ? pair : pair.first(eq), bytes))
+                return false;
+            ends.push_back(bytes.size());
+            if (!unescapePlain(eq < 0 ? QByteArrayView() : pair.sliced(eq + 1), bytes))
+                return false;
+            ends.push_back(bytes.size());
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+// The params of an urlencoded text: decoded here when they come out plain, else by
+// parseUrlEncoded.
+void urlEncodedParams(JsonWriter &json, const QByteArray &text, const QString &charset)
+{
+    static thread_local QByteArray bytes;
+    static thread_local std::vector<qsizetype> ends;
+    if (!charset.isEmpty() || !decodePlainUrlEncoded(text, bytes, ends)) {
+        nameValueArray(json, parseUrlEncoded(text, charset));
+        return;
+    }
+    json.beginArray();
+    qsizetype from = 0;
+    for (size_t i = 0; i + 1 < ends.size(); i += 2) {
+        json.element();
+        json.beginObject();
+        json.name("name");
+        json.plainValue(QByteArrayView(bytes).sliced(from, ends[i] - from));
+        json.name("value");
+        json.plainValue(QByteArrayView(bytes).sliced(ends[i], ends[i + 1] - ends[i]));
+        json.endObject();
+        from = ends[i + 1];
+    }
+    json.endArray();
+}
+
 void emptyObject(JsonWriter &json)
 {
     json.beginObject();
@@ -176,7 +261,7 @@ void postData(JsonWriter &json, const RequestRecord &request)
     json.value(QString::fromLatin1(request.contentType));
     if (contentMediaType(request.contentType) == "application/x-www-form-urlencoded") {
         json.name("params");
-        nameValueArray(json, parseUrlEncoded(request.body, bodyCharset(request.contentType)));
+        urlEncodedParams(json, request.body, bodyCharset(request.contentType));
     }
     json.name("text");
     if (plain)
@@ -218,13 +303,13 @@ void harRequest(JsonWriter &json, const QByteArray &url, const RequestRecord &r)
         postData(json, r);
     }
     json.name("queryString");
-    nameValueArray(json, parseUrlEncoded(queryOf(url), QString()));
+    urlEncodedParams(json, queryOf(url), QString());
     json.name("url");
     json.ansiValue(url);
     json.endObject();
 }
 
-void notObservedResponse(JsonWriter &json)
+void writeNotObservedResponse(JsonWriter &json)
 {
     json.beginObject();
     json.name("_notObserved");
@@ -253,6 +338,21 @@ void notObservedResponse(JsonWriter &json)
     json.name("statusText");
     json.value(QString());
     json.endObject();
+}
+
+// The response is the same in every entry, where it stands at the same depth: written once.
+void notObservedResponse(JsonWriter &json)
+{
+    static const QByteArray written = [] {
+        QByteArray bytes;
+        const ByteSink sink = [&bytes](const QByteArray &block) { bytes.append(block.constData(), block.size()); };
+        BlockWriter out(sink);
+        JsonWriter response(out, kEntryLevel + 1);
+        writeNotObservedResponse(response);
+        out.flush();
+        return bytes;
+    }();
+    json.raw(written);
 }
 
 QString startedDateTime(const QDateTime &recorded)
