@@ -154,17 +154,30 @@ void nameValueArray(JsonWriter &json, const QList<FormField> &fields)
 // and two hex digits a byte), appended to out; false when a byte comes out that is not plain.
 bool unescapePlain(QByteArrayView v, QByteArray &out)
 {
-    for (qsizetype i = 0; i < v.size(); ++i) {
+    qsizetype i = 0;
+    while (i < v.size()) {
+        // The bytes up to the next "+" or "%" go as they are.
+        qsizetype run = i;
+        while (run < v.size() && v[run] != '+' && v[run] != '%') {
+            if (!JsonWriter::isPlain(v[run]))
+                return false;
+            ++run;
+        }
+        out.append(v.data() + i, run - i);
+        if (run == v.size())
+            break;
+        i = run;
         char c = v[i];
         if (c == '+') {
             c = ' ';
-        } else if (c == '%' && i + 2 < v.size() && hexDigitValue(v[i + 1]) >= 0 && hexDigitValue(v[i + 2]) >= 0) {
+        } else if (i + 2 < v.size() && hexDigitValue(v[i + 1]) >= 0 && hexDigitValue(v[i + 2]) >= 0) {
             c = char(hexDigitValue(v[i + 1]) * 16 + hexDigitValue(v[i + 2]));
             i += 2;
         }
         if (!JsonWriter::isPlain(c))
             return false;
         out += c;
+        ++i;
     }
     return true;
 }
@@ -401,9 +414,17 @@ void harEntry(JsonWriter &json, const QByteArray &url, const RequestRecord &r)
     json.endObject();
 }
 
+// Row i of a list as the writer reads it, without a copy of its request.
+struct RowRef
+{
+    QByteArray url;
+    const RequestRecord &request;
+};
+
 // The document: the log with its creator, the entries of the rows that hold a request, in order,
-// and the version. rowAt(i) gives row i's address and request.
-void produceHar(int rows, const std::function<HarRow(int)> &rowAt, const SaveTicker &ticker, const ByteSink &sink)
+// and the version. rowAt(i) gives row i as a RowRef.
+template <typename RowAt>
+void produceHar(int rows, const RowAt &rowAt, const SaveTicker &ticker, const ByteSink &sink)
 {
     BlockWriter out(sink);
     JsonWriter json(out, 0);
@@ -420,7 +441,7 @@ void produceHar(int rows, const std::function<HarRow(int)> &rowAt, const SaveTic
     json.name("entries");
     json.beginArray();
     for (int i = 0; i < rows; ++i) {
-        const HarRow row = rowAt(i);
+        const RowRef row = rowAt(i);
         if (!row.request.isEmpty()) {
             json.element();
             harEntry(json, row.url, row.request);
@@ -442,7 +463,7 @@ void produceHar(int rows, const std::function<HarRow(int)> &rowAt, const SaveTic
 QByteArray harDocument(const QList<HarRow> &rows)
 {
     QByteArray document;
-    produceHar(int(rows.size()), [&rows](int i) { return rows[i]; }, {},
+    produceHar(int(rows.size()), [&rows](int i) { return RowRef{rows[i].url, rows[i].request}; }, {},
                [&document](const QByteArray &bytes) { document.append(bytes.constData(), bytes.size()); });
     return document;
 }
@@ -459,13 +480,13 @@ QList<HarRow> harRows(const RequestListModel &model)
 void SaveHar(const RequestListModel &model, const QString &fileName)
 {
     saveListFile(fileName, [&model](const ByteSink &sink) {
-        produceHar(model.rows(), [&model](int i) { return HarRow{model.url(i), model.request(i)}; }, {}, sink);
+        produceHar(model.rows(), [&model](int i) { return RowRef{model.url(i), model.request(i)}; }, {}, sink);
     });
 }
 
 void SaveHar(const QList<HarRow> &rows, const QString &fileName, const SaveTicker &ticker)
 {
     saveListFile(fileName, [&](const ByteSink &sink) {
-        produceHar(int(rows.size()), [&rows](int i) { return rows[i]; }, ticker, sink);
+        produceHar(int(rows.size()), [&rows](int i) { return RowRef{rows[i].url, rows[i].request}; }, ticker, sink);
     }, ticker);
 }
