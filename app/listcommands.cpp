@@ -2,6 +2,7 @@
 
 #include "app/replayrequest.h"
 #include "app/requestwindow.h"
+#include "app/saveprogress.h"
 #include "core/curlcommand.h"
 #include "core/harwriter.h"
 #include "core/listcolumn.h"
@@ -10,6 +11,7 @@
 
 #include <QFileDialog>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QWebEngineHttpRequest>
 
 ListCommands::ListCommands(TListGrid *list, QWidget *window)
@@ -96,21 +98,50 @@ void ListCommands::SaveToFileCSV1Click()
 {
     const QString name = runSaveDialog(QStringLiteral("csv"), QStringLiteral("CSV Files (*.csv)"));
     if (!name.isEmpty())
-        m_list->SaveCsv(name);
+        save(SaveKind::Csv, name);
 }
 
 void ListCommands::SaveToFileHTM1Click()
 {
     const QString name = runSaveDialog(QStringLiteral("htm"), QStringLiteral("HTML Files (*.htm)"));
     if (!name.isEmpty())
-        m_list->SaveHtml(name);
+        save(SaveKind::Html, name);
 }
 
 void ListCommands::SaveToFileHAR1Click()
 {
     const QString name = runSaveDialog(QStringLiteral("har"), QStringLiteral("HAR Files (*.har)"));
     if (!name.isEmpty())
-        SaveHar(*m_list->model(), name);
+        save(SaveKind::Har, name);
+}
+
+bool ListCommands::save(SaveKind kind, const QString &fileName)
+{
+    // The progress lets events through while a file is written; a second save waits for none.
+    if (m_saving)
+        return false;
+    m_saving = true;
+    const auto done = qScopeGuard([this] { m_saving = false; });
+    const QString title = kind == SaveKind::Csv    ? QStringLiteral("Save To File (CSV)")
+                          : kind == SaveKind::Html ? QStringLiteral("Save To File (HTM)")
+                                                   : QStringLiteral("Save To File (HAR)");
+    SaveProgress progress(m_window, title, fileName, m_progressDelay);
+    try {
+        switch (kind) {
+        case SaveKind::Csv:
+            m_list->SaveCsv(fileName, progress.ticker());
+            break;
+        case SaveKind::Html:
+            m_list->SaveHtml(fileName, progress.ticker());
+            break;
+        case SaveKind::Har:
+            SaveHar(harRows(*m_list->model()), fileName, progress.ticker());
+            break;
+        }
+    } catch (const SaveCancelled &) {
+        return false;
+    }
+    return true;
 }
 
 void ListCommands::OpenFromFileHAR1Click()

@@ -40,6 +40,16 @@ public:
     void ReplayRequest1Click();
     void showRequest(TListGrid *list, int row);
 
+    enum class SaveKind { Csv, Html, Har };
+    // Writes the window's list to fileName as the save commands do once a name is chosen. A save
+    // that runs longer than the progress delay shows its progress with Cancel; a cancelled save
+    // leaves the file as it was. The list may change meanwhile: the rows are written as they were
+    // when the save began. Failures throw as the writers do. Returns false when the user
+    // cancelled or another save is still running.
+    bool save(SaveKind kind, const QString &fileName);
+    // How long a save runs before its progress shows; 1 s unless changed.
+    void setProgressDelay(int ms) { m_progressDelay = ms; }
+
 signals:
     // "Replay Request": the request to load in the window's web view.
     void replayRequested(const QWebEngineHttpRequest &request);
@@ -60,4 +70,6 @@ private:
     QPointer<QFileDialog> m_saveDialog;
     QPointer<TRequestWindow> m_requestWindow;
     QString m_lastSaveName;
+    int m_progressDelay = 1000;
+    bool m_saving = false;
 };

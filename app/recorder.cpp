@@ -125,8 +125,7 @@ void Recorder::deleteCurrentRow()
 
 void Recorder::clear()
 {
-    m_list->ClearDataCells();
-    m_list->SetRowCount(2);
+    m_list->ClearRows();
 }
 
 void Recorder::addRows(const std::function<void(RequestListModel &model)> &addAtEnd)

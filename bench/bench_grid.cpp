@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 
 #include <QApplication>
+#include <QDateTime>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -19,21 +23,50 @@ QByteArray address(qint64 i)
     return "http://www.example.com/path/" + QByteArray::number(i) + "/page.html?q=" + QByteArray::number(i * 7919);
 }
 
+RequestRecord formPost(qint64 i, const QByteArray &body)
+{
+    RequestRecord request;
+    request.method = "POST";
+    request.body = body;
+    request.contentType = "application/x-www-form-urlencoded";
+    request.recorded = QDateTime::currentDateTimeUtc();
+    request.window = RequestWindow::Main;
+    request.source = BodySource::Network;
+    request.frame = i % 2 ? RequestFrame::TopLevel : RequestFrame::Frame;
+    return request;
+}
+
+// Fills the list with rows: an address each, and a form post's body of the given size.
+void fill(TListGrid &grid, int rows, const QByteArray &body)
+{
+    RequestListModel *model = grid.model();
+    model->resizeRows(rows);
+    for (int r = 0; r < rows; ++r) {
+        model->setCellText(UrlColumn, r, address(r));
+        model->setBody(r, formPost(r, body));
+    }
+}
+
+// What the recorder does after a form post: add a row, write its address and its 1 KB body, fit
+// both columns.
 void BM_AppendAndFit(benchmark::State &state)
 {
     TListGrid grid;
     grid.resize(800, 300);
     grid.show();
     const int rows = int(state.range(0));
-    grid.SetRowCount(rows + 1);
-    for (int r = 1; r <= rows; ++r)
-        grid.SetCellText(0, r, address(r));
-    grid.FitColumnWidth(0);
+    const QByteArray body(1000, 'b');
+    fill(grid, rows, body);
+    grid.FitColumnWidth(UrlColumn);
+    grid.FitColumnWidth(PostDataColumn);
     qint64 i = rows;
     for (auto _ : state) {
         grid.SetRowCount(grid.RowCount() + 1);
-        grid.SetCellText(0, grid.RowCount() - 1, address(++i));
-        grid.FitColumnWidth(0);
+        const int row = grid.RowCount() - 1;
+        grid.SetCellText(UrlColumn, row, address(++i));
+        grid.model()->setBody(row - 1, formPost(i, body));
+        grid.FitColumnWidth(UrlColumn);
+        grid.FitColumnWidth(PostDataColumn);
         benchmark::DoNotOptimize(grid.ColWidth(0));
         state.PauseTiming();
         // Keep the list at its size, so that every iteration measures the same row count.
@@ -42,7 +75,52 @@ void BM_AppendAndFit(benchmark::State &state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_AppendAndFit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendAndFit)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// "Clear URLs": the list emptied down to its one data row, with the grid's own bookkeeping (row
+// heights, the width tally of the fitted address column).
+void BM_ClearUrls(benchmark::State &state)
+{
+    TListGrid grid;
+    grid.resize(800, 300);
+    grid.show();
+    const int rows = int(state.range(0));
+    const QByteArray body(1000, 'b');
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill(grid, rows, body);
+        grid.FitColumnWidth(UrlColumn);
+        grid.SetCurrentCell(0, rows / 2);
+        state.ResumeTiming();
+        grid.ClearRows();
+        benchmark::DoNotOptimize(grid.RowCount());
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_ClearUrls)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// One screen of the list painted, scrolled to the middle row. The rows about the middle hold
+// an upload of 4 MB (the same one, shared), with zero bytes in it as a file has.
+void BM_PaintScrolled(benchmark::State &state)
+{
+    TListGrid grid;
+    grid.resize(800, 300);
+    grid.show();
+    const int rows = int(state.range(0));
+    fill(grid, rows, QByteArray(1000, 'b'));
+    QByteArray upload(4 * 1024 * 1024, 'f');
+    for (qsizetype at = 4095; at < upload.size(); at += 4096)
+        upload[at] = '\0';
+    for (int r = rows / 2 - 30; r < rows / 2 + 30; ++r)
+        grid.model()->setBody(r, formPost(r, upload));
+    grid.FitColumnWidth(UrlColumn);
+    grid.SetCurrentCell(0, rows / 2);
+    QCoreApplication::processEvents();
+    for (auto _ : state)
+        grid.viewport()->repaint();
+    state.counters["top_row"] = grid.TopRow();
+}
+BENCHMARK(BM_PaintScrolled)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // A form post recorded into the shown list as the main window's recorder does it (a row, its
 // address and a GET, then the body, then both columns fitted), at 100,000 rows, without (0) and
@@ -93,9 +171,13 @@ void BM_RecordPostIntoTheList(benchmark::State &state)
 }
 BENCHMARK(BM_RecordPostIntoTheList)->Args({100000, 0})->Args({100000, 1})->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
-// The process's anonymous memory in bytes, as the kernel counts it.
+// The process's anonymous memory in bytes, as the kernel counts it. Memory that earlier
+// benchmarks freed is given back first, so that the growth counts only what is new.
 qint64 anonymousMemory()
 {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;

@@ -1,16 +1,25 @@
-// List output at several list sizes: the CSV file, the HTML file and the clipboard text, each
-// next to a plain write of the same bytes. Addresses are 100 bytes, POST texts 300. The "MB"
-// column is a rate over wall-clock time: megabytes (10^6 bytes) per second.
+// List output at several list sizes: the CSV file, the HTML file, the HAR file and the clipboard
+// text, each next to a plain write of the same bytes. Addresses are 100 bytes, POST texts 300. The
+// "MB" column is a rate over wall-clock time: megabytes (10^6 bytes) per second. The plain writes
+// go through QSaveFile in 1 MB blocks and commit, as the list's saves do, so both pay the same
+// flush and rename.
 #include "urllist/clipboardcopy.h"
 #include "core/csvwriter.h"
+#include "core/harwriter.h"
 #include "core/htmlwriter.h"
+#include "core/listcolumn.h"
+#include "core/requestlistmodel.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -50,6 +59,31 @@ const List &listOf(int dataRows)
     return list;
 }
 
+// The same list as recorded rows: each a form post of the main window with its address and body.
+const RequestListModel &modelOf(int dataRows)
+{
+    static std::map<int, std::unique_ptr<RequestListModel>> models;
+    auto it = models.find(dataRows);
+    if (it != models.end())
+        return *it->second;
+    const List &list = listOf(dataRows);
+    auto model = std::make_unique<RequestListModel>();
+    model->resizeRows(dataRows);
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1765000000000, QTimeZone::utc());
+    for (int i = 0; i < dataRows; ++i) {
+        model->setCellText(UrlColumn, i, list.urls[size_t(i) + 1]);
+        RequestRecord request;
+        request.method = "POST";
+        request.body = list.bodies[size_t(i) + 1];
+        request.contentType = "application/x-www-form-urlencoded";
+        request.recorded = when.addMSecs(i);
+        request.window = RequestWindow::Main;
+        request.source = BodySource::Network;
+        model->setBody(i, request);
+    }
+    return *models.emplace(dataRows, std::move(model)).first->second;
+}
+
 void reportRate(benchmark::State &state, qint64 bytesPerIteration)
 {
     state.counters["MB"] = benchmark::Counter(double(bytesPerIteration) * double(state.iterations()) / 1e6,
@@ -57,13 +91,18 @@ void reportRate(benchmark::State &state, qint64 bytesPerIteration)
     state.counters["bytes"] = double(bytesPerIteration);
 }
 
-void plainWrite(const QString &path, const QByteArray &bytes)
+void plainWrite(benchmark::State &state, const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    constexpr qsizetype kBlock = 1024 * 1024;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        state.SkipWithError("cannot open the file");
         return;
-    for (qsizetype at = 0; at < bytes.size(); at += 64 * 1024)
-        file.write(bytes.constData() + at, qMin<qsizetype>(64 * 1024, bytes.size() - at));
+    }
+    for (qsizetype at = 0; at < bytes.size(); at += kBlock)
+        file.write(bytes.constData() + at, qMin<qsizetype>(kBlock, bytes.size() - at));
+    if (!file.commit())
+        state.SkipWithError("cannot commit the file");
 }
 
 void BM_SaveCsv(benchmark::State &state)
@@ -82,7 +121,7 @@ void BM_PlainWriteOfCsvBytes(benchmark::State &state)
     QTemporaryDir dir;
     const QString path = dir.filePath("plain.csv");
     for (auto _ : state)
-        plainWrite(path, bytes);
+        plainWrite(state, path, bytes);
     reportRate(state, bytes.size());
 }
 
@@ -102,7 +141,27 @@ void BM_PlainWriteOfHtmlBytes(benchmark::State &state)
     QTemporaryDir dir;
     const QString path = dir.filePath("plain.htm");
     for (auto _ : state)
-        plainWrite(path, bytes);
+        plainWrite(state, path, bytes);
+    reportRate(state, bytes.size());
+}
+
+void BM_SaveHar(benchmark::State &state)
+{
+    const RequestListModel &model = modelOf(int(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("urls.har");
+    for (auto _ : state)
+        SaveHar(model, path);
+    reportRate(state, QFile(path).size());
+}
+
+void BM_PlainWriteOfHarBytes(benchmark::State &state)
+{
+    QByteArray bytes = harDocument(harRows(modelOf(int(state.range(0)))));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plain.har");
+    for (auto _ : state)
+        plainWrite(state, path, bytes);
     reportRate(state, bytes.size());
 }
 
@@ -138,11 +197,13 @@ void BM_PlainAppendOfBlockBytes(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SaveCsv)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainWriteOfCsvBytes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveHtml)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainWriteOfHtmlBytes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ClipboardBlockText)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainAppendOfBlockBytes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveCsv)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainWriteOfCsvBytes)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveHtml)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainWriteOfHtmlBytes)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveHar)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainWriteOfHarBytes)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClipboardBlockText)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainAppendOfBlockBytes)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

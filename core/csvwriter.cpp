@@ -118,7 +118,7 @@ void appendCsvCell(BlockWriter &out, const QByteArray &cell, const CsvOptions &o
 }
 
 void produceCsv(const CellSource &cells, const CsvOptions &options,
-                const FileProgressHandler &onFileProgress, const ByteSink &sink)
+                const FileProgressHandler &onFileProgress, const SaveTicker &ticker, const ByteSink &sink)
 {
     const char separator = options.CsvSeparator ? options.CsvSeparator : ',';
     const CellRange range = outputRange(cells, options.OutputFixedCells);
@@ -140,6 +140,8 @@ void produceCsv(const CellSource &cells, const CsvOptions &options,
                 onFileProgress(progress);
             }
         }
+        if (ticker && !ticker(row - range.firstRow + 1, range.lastRow - range.firstRow + 1))
+            throw SaveCancelled();
     }
     out.flush();
 }
@@ -201,12 +203,12 @@ QByteArray csvText(const CellSource &cells, const CsvOptions &options,
                    const FileProgressHandler &onFileProgress)
 {
     QByteArray text;
-    produceCsv(cells, options, onFileProgress, [&text](const QByteArray &bytes) { text.append(bytes.constData(), bytes.size()); });
+    produceCsv(cells, options, onFileProgress, {}, [&text](const QByteArray &bytes) { text.append(bytes.constData(), bytes.size()); });
     return text;
 }
 
 void SaveCsv(const QString &fileName, const CellSource &cells, const CsvOptions &options,
-             const FileProgressHandler &onFileProgress)
+             const FileProgressHandler &onFileProgress, const SaveTicker &ticker)
 {
-    saveListFile(fileName, [&](const ByteSink &sink) { produceCsv(cells, options, onFileProgress, sink); });
+    saveListFile(fileName, [&](const ByteSink &sink) { produceCsv(cells, options, onFileProgress, ticker, sink); }, ticker);
 }

@@ -32,6 +32,7 @@ QByteArray csvText(const CellSource &cells, const CsvOptions &options,
 // Writes the list to fileName, replacing the file only once every byte is written. Throws
 // EListGridError("Cannot Create file " + fileName) when the file cannot be created and
 // TrailscribeError with the system's message when a write fails; in both cases an existing file
-// keeps its contents and no partial file is left.
+// keeps its contents and no partial file is left. The ticker, when given, is asked after each row
+// and may stop the save (SaveCancelled).
 void SaveCsv(const QString &fileName, const CellSource &cells, const CsvOptions &options,
-             const FileProgressHandler &onFileProgress = {});
+             const FileProgressHandler &onFileProgress = {}, const SaveTicker &ticker = {});

@@ -1,26 +1,249 @@
 #include "core/harwriter.h"
 
 #include "core/ansitext.h"
+#include "core/hexdigit.h"
 #include "core/requestbody.h"
 #include "core/utctime.h"
-#include "core/listfile.h"
 #include "core/requestlistmodel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QStringDecoder>
 
+#include <charconv>
 #include <optional>
+#include <vector>
 
 namespace {
 
-QJsonArray nameValueArray(const QList<FormField> &fields)
+// The depth of an entry in the document: the root object, the log, the entries.
+constexpr int kEntryLevel = 3;
+
+// Writes JSON laid out exactly as QJsonDocument::toJson(QJsonDocument::Indented) lays it out:
+// four spaces a level, "name": value, an empty object or array as "{", a line break and "}" at
+// its own level. Members must be given in the order Qt keeps them: names sorted. Writing as it
+// goes, it holds one value at a time, however long the list.
+class JsonWriter
 {
-    QJsonArray out;
-    for (const FormField &f : fields)
-        out.append(QJsonObject{{QStringLiteral("name"), f.name}, {QStringLiteral("value"), f.value}});
-    return out;
+public:
+    JsonWriter(BlockWriter &out, int level) : m_out(out), m_level(level) {}
+
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+
+    // Starts a member of the object being written; its value follows.
+    void name(QByteArrayView name)
+    {
+        element();
+        m_out.append('"');
+        m_out.append(name);
+        m_out.append("\": ");
+    }
+    // Starts an element of the array being written.
+    void element()
+    {
+        m_out.append(m_empty.back() ? "\n" : ",\n");
+        m_empty.back() = false;
+        indent(m_level);
+    }
+
+    void value(const QString &text)
+    {
+        // Printable ASCII without a quote or a backslash stands as it is; Qt's own writer escapes
+        // everything else, so that every byte is the one it would write.
+        if (isPlain(text)) {
+            m_out.append('"');
+            for (const QChar c : text)
+                m_out.append(char(c.unicode()));
+            m_out.append('"');
+            return;
+        }
+        const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        m_out.append(json.constData() + 1, json.size() - 2); // without the brackets
+    }
+    // Text whose bytes are in the local 8-bit code page.
+    void ansiValue(const QByteArray &text)
+    {
+        if (isPlain(text)) {
+            m_out.append('"');
+            m_out.append(text);
+            m_out.append('"');
+        } else {
+            value(fromAnsi(text));
+        }
+    }
+    // Bytes that are a finished value, or a string of plain bytes (isPlain) to be quoted.
+    void raw(QByteArrayView json) { m_out.append(json); }
+    void plainValue(QByteArrayView text)
+    {
+        m_out.append('"');
+        m_out.append(text);
+        m_out.append('"');
+    }
+    void value(qint64 number)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        m_out.append(digits, end - digits);
+    }
+    void value(bool flag) { m_out.append(flag ? QByteArrayView("true") : QByteArrayView("false")); }
+
+    static bool isPlain(const QByteArray &bytes)
+    {
+        for (const char c : bytes)
+            if (!isPlainChar(uchar(c)))
+                return false;
+        return true;
+    }
+    static bool isPlain(const QString &text)
+    {
+        for (const QChar c : text)
+            if (!isPlainChar(c.unicode()))
+                return false;
+        return true;
+    }
+
+    static bool isPlain(char c) { return isPlainChar(uchar(c)); }
+
+private:
+    static bool isPlainChar(char16_t c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+    void open(char bracket)
+    {
+        m_out.append(bracket);
+        m_empty.push_back(true);
+        ++m_level;
+    }
+    void close(char bracket)
+    {
+        m_empty.pop_back();
+        --m_level;
+        m_out.append('\n');
+        indent(m_level);
+        m_out.append(bracket);
+    }
+    void indent(int level)
+    {
+        static constexpr char kSpaces[] = "                                                                ";
+        for (int n = 4 * level; n > 0; n -= int(sizeof kSpaces - 1))
+            m_out.append(kSpaces, std::min<qsizetype>(n, sizeof kSpaces - 1));
+    }
+
+    BlockWriter &m_out;
+    int m_level;
+    std::vector<bool> m_empty; // per open object or array: nothing in it yet
+};
+
+void nameValueArray(JsonWriter &json, const QList<FormField> &fields)
+{
+    json.beginArray();
+    for (const FormField &f : fields) {
+        json.element();
+        json.beginObject();
+        json.name("name");
+        json.value(f.name);
+        json.name("value");
+        json.value(f.value);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+// A name or value of an urlencoded text decoded as parseUrlEncoded decodes it ("+" a space, "%"
+// and two hex digits a byte), appended to out; false when a byte comes out that is not plain.
+bool unescapePlain(QByteArrayView v, QByteArray &out)
+{
+    qsizetype i = 0;
+    while (i < v.size()) {
+        // The bytes up to the next "+" or "%" go as they are.
+        qsizetype run = i;
+        while (run < v.size() && v[run] != '+' && v[run] != '%') {
+            if (!JsonWriter::isPlain(v[run]))
+                return false;
+            ++run;
+        }
+        out.append(v.data() + i, run - i);
+        if (run == v.size())
+            break;
+        i = run;
+        char c = v[i];
+        if (c == '+') {
+            c = ' ';
+        } else if (i + 2 < v.size() && hexDigitValue(v[i + 1]) >= 0 && hexDigitValue(v[i + 2]) >= 0) {
+            c = char(hexDigitValue(v[i + 1]) * 16 + hexDigitValue(v[i + 2]));
+            i += 2;
+        }
+        if (!JsonWriter::isPlain(c))
+            return false;
+        out += c;
+        ++i;
+    }
+    return true;
+}
+
+// The params of an urlencoded text without a charset, when every name and value comes out as
+// plain bytes, which are then their own UTF-8 text: the fields end to end in bytes, where each
+// one ends in ends. False when any field is not plain.
+bool decodePlainUrlEncoded(QByteArrayView text, QByteArray &bytes, std::vector<qsizetype> &ends)
+{
+    bytes.clear();
+    ends.clear();
+    qsizetype at = 0;
+    while (at <= text.size()) {
+        qsizetype end = text.indexOf('&', at);
+        if (end < 0)
+            end = text.size();
+        if (end > at) {
+            const QByteArrayView pair = text.sliced(at, end - at);
+            const qsizetype eq = pair.indexOf('=');
+            if (!unescapePlain(eq < 0 ? pair : pair.first(eq), bytes))
+                return false;
+            ends.push_back(bytes.size());
+            if (!unescapePlain(eq < 0 ? QByteArrayView() : pair.sliced(eq + 1), bytes))
+                return false;
+            ends.push_back(bytes.size());
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+// The params of an urlencoded text: decoded here when they come out plain, else by
+// parseUrlEncoded.
+void urlEncodedParams(JsonWriter &json, const QByteArray &text, const QString &charset)
+{
+    static thread_local QByteArray bytes;
+    static thread_local std::vector<qsizetype> ends;
+    if (!charset.isEmpty() || !decodePlainUrlEncoded(text, bytes, ends)) {
+        nameValueArray(json, parseUrlEncoded(text, charset));
+        return;
+    }
+    json.beginArray();
+    qsizetype from = 0;
+    for (size_t i = 0; i + 1 < ends.size(); i += 2) {
+        json.element();
+        json.beginObject();
+        json.name("name");
+        json.plainValue(QByteArrayView(bytes).sliced(from, ends[i] - from));
+        json.name("value");
+        json.plainValue(QByteArrayView(bytes).sliced(ends[i], ends[i + 1] - ends[i]));
+        json.endObject();
+        from = ends[i + 1];
+    }
+    json.endArray();
+}
+
+void emptyObject(JsonWriter &json)
+{
+    json.beginObject();
+    json.endObject();
+}
+
+void emptyArray(JsonWriter &json)
+{
+    json.beginArray();
+    json.endArray();
 }
 
 QByteArray queryOf(const QByteArray &url)
@@ -35,57 +258,114 @@ QByteArray queryOf(const QByteArray &url)
     return query;
 }
 
-QJsonObject postData(const RequestRecord &request)
+void postData(JsonWriter &json, const RequestRecord &request)
 {
-    QJsonObject data{{QStringLiteral("mimeType"), QString::fromLatin1(request.contentType)}};
-    if (std::optional<QString> text = exactUtf8Text(request.body)) {
-        data.insert(QStringLiteral("text"), *text);
-    } else {
-        data.insert(QStringLiteral("text"), QString::fromLatin1(request.body.toBase64()));
-        data.insert(QStringLiteral("encoding"), QStringLiteral("base64"));
+    // A body of printable ASCII is its own UTF-8 text; any other is looked at whole.
+    std::optional<QString> text;
+    const bool plain = JsonWriter::isPlain(request.body);
+    if (!plain)
+        text = exactUtf8Text(request.body);
+    json.beginObject();
+    if (!plain && !text) {
+        json.name("encoding");
+        json.value(QStringLiteral("base64"));
     }
-    if (contentMediaType(request.contentType) == "application/x-www-form-urlencoded")
-        data.insert(QStringLiteral("params"),
-                    nameValueArray(parseUrlEncoded(request.body, bodyCharset(request.contentType))));
-    return data;
+    json.name("mimeType");
+    json.value(QString::fromLatin1(request.contentType));
+    if (contentMediaType(request.contentType) == "application/x-www-form-urlencoded") {
+        json.name("params");
+        urlEncodedParams(json, request.body, bodyCharset(request.contentType));
+    }
+    json.name("text");
+    if (plain)
+        json.ansiValue(request.body); // printable ASCII: the same in every code page
+    else if (text)
+        json.value(*text);
+    else
+        json.ansiValue(request.body.toBase64());
+    json.endObject();
 }
 
-QJsonObject harRequest(const HarRow &row)
+void harRequest(JsonWriter &json, const QByteArray &url, const RequestRecord &r)
 {
-    const RequestRecord &r = row.request;
-    QJsonArray headers;
-    if (!r.contentType.isEmpty())
-        headers.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("Content-Type")},
-                                   {QStringLiteral("value"), QString::fromLatin1(r.contentType)}});
-    QJsonObject request{
-        {QStringLiteral("method"), QString::fromLatin1(r.method)},
-        {QStringLiteral("url"), fromAnsi(row.url)},
-        {QStringLiteral("httpVersion"), QStringLiteral("HTTP/1.1")},
-        {QStringLiteral("cookies"), QJsonArray()},
-        {QStringLiteral("headers"), headers},
-        {QStringLiteral("queryString"), nameValueArray(parseUrlEncoded(queryOf(row.url), QString()))},
-        {QStringLiteral("headersSize"), -1},
-        {QStringLiteral("bodySize"), r.body.size()},
-    };
-    if (r.method != "GET" || !r.body.isEmpty())
-        request.insert(QStringLiteral("postData"), postData(r));
-    return request;
+    json.beginObject();
+    json.name("bodySize");
+    json.value(qint64(r.body.size()));
+    json.name("cookies");
+    emptyArray(json);
+    json.name("headers");
+    json.beginArray();
+    if (!r.contentType.isEmpty()) {
+        json.element();
+        json.beginObject();
+        json.name("name");
+        json.value(QStringLiteral("Content-Type"));
+        json.name("value");
+        json.value(QString::fromLatin1(r.contentType));
+        json.endObject();
+    }
+    json.endArray();
+    json.name("headersSize");
+    json.value(qint64(-1));
+    json.name("httpVersion");
+    json.value(QStringLiteral("HTTP/1.1"));
+    json.name("method");
+    json.value(QString::fromLatin1(r.method));
+    if (r.method != "GET" || !r.body.isEmpty()) {
+        json.name("postData");
+        postData(json, r);
+    }
+    json.name("queryString");
+    urlEncodedParams(json, queryOf(url), QString());
+    json.name("url");
+    json.ansiValue(url);
+    json.endObject();
 }
 
-QJsonObject notObservedResponse()
+void writeNotObservedResponse(JsonWriter &json)
 {
-    return QJsonObject{
-        {QStringLiteral("status"), 0},
-        {QStringLiteral("statusText"), QString()},
-        {QStringLiteral("httpVersion"), QString()},
-        {QStringLiteral("cookies"), QJsonArray()},
-        {QStringLiteral("headers"), QJsonArray()},
-        {QStringLiteral("content"), QJsonObject{{QStringLiteral("size"), 0}, {QStringLiteral("mimeType"), QString()}}},
-        {QStringLiteral("redirectURL"), QString()},
-        {QStringLiteral("headersSize"), -1},
-        {QStringLiteral("bodySize"), -1},
-        {QStringLiteral("_notObserved"), true},
-    };
+    json.beginObject();
+    json.name("_notObserved");
+    json.value(true);
+    json.name("bodySize");
+    json.value(qint64(-1));
+    json.name("content");
+    json.beginObject();
+    json.name("mimeType");
+    json.value(QString());
+    json.name("size");
+    json.value(qint64(0));
+    json.endObject();
+    json.name("cookies");
+    emptyArray(json);
+    json.name("headers");
+    emptyArray(json);
+    json.name("headersSize");
+    json.value(qint64(-1));
+    json.name("httpVersion");
+    json.value(QString());
+    json.name("redirectURL");
+    json.value(QString());
+    json.name("status");
+    json.value(qint64(0));
+    json.name("statusText");
+    json.value(QString());
+    json.endObject();
+}
+
+// The response is the same in every entry, where it stands at the same depth: written once.
+void notObservedResponse(JsonWriter &json)
+{
+    static const QByteArray written = [] {
+        QByteArray bytes;
+        const ByteSink sink = [&bytes](const QByteArray &block) { bytes.append(block.constData(), block.size()); };
+        BlockWriter out(sink);
+        JsonWriter response(out, kEntryLevel + 1);
+        writeNotObservedResponse(response);
+        out.flush();
+        return bytes;
+    }();
+    json.raw(written);
 }
 
 QString startedDateTime(const QDateTime &recorded)
@@ -95,43 +375,97 @@ QString startedDateTime(const QDateTime &recorded)
     return when.toString(Qt::ISODateWithMs);
 }
 
-QJsonObject harEntry(const HarRow &row)
+void harEntry(JsonWriter &json, const QByteArray &url, const RequestRecord &r)
 {
-    const RequestRecord &r = row.request;
-    QJsonObject entry{
-        {QStringLiteral("startedDateTime"), startedDateTime(r.recorded)},
-        {QStringLiteral("time"), 0},
-        {QStringLiteral("request"), harRequest(row)},
-        {QStringLiteral("response"), notObservedResponse()},
-        {QStringLiteral("cache"), QJsonObject()},
-        {QStringLiteral("timings"),
-         QJsonObject{{QStringLiteral("send"), 0}, {QStringLiteral("wait"), 0}, {QStringLiteral("receive"), 0}}},
-        {QStringLiteral("_window"), windowName(r.window)},
-        {QStringLiteral("_frame"), frameName(r.frame)},
-        {QStringLiteral("_certain"), r.doubt.isEmpty()},
-    };
-    if (!r.doubt.isEmpty())
-        entry.insert(QStringLiteral("_doubt"), r.doubt);
-    if (r.boundaryRemade)
-        entry.insert(QStringLiteral("_boundaryRemade"), true);
-    return entry;
+    json.beginObject();
+    if (r.boundaryRemade) {
+        json.name("_boundaryRemade");
+        json.value(true);
+    }
+    json.name("_certain");
+    json.value(r.doubt.isEmpty());
+    if (!r.doubt.isEmpty()) {
+        json.name("_doubt");
+        json.value(r.doubt);
+    }
+    json.name("_frame");
+    json.value(frameName(r.frame));
+    json.name("_window");
+    json.value(windowName(r.window));
+    json.name("cache");
+    emptyObject(json);
+    json.name("request");
+    harRequest(json, url, r);
+    json.name("response");
+    notObservedResponse(json);
+    json.name("startedDateTime");
+    json.value(startedDateTime(r.recorded));
+    json.name("time");
+    json.value(qint64(0));
+    json.name("timings");
+    json.beginObject();
+    json.name("receive");
+    json.value(qint64(0));
+    json.name("send");
+    json.value(qint64(0));
+    json.name("wait");
+    json.value(qint64(0));
+    json.endObject();
+    json.endObject();
+}
+
+// Row i of a list as the writer reads it, without a copy of its request.
+struct RowRef
+{
+    QByteArray url;
+    const RequestRecord &request;
+};
+
+// The document: the log with its creator, the entries of the rows that hold a request, in order,
+// and the version. rowAt(i) gives row i as a RowRef.
+template <typename RowAt>
+void produceHar(int rows, const RowAt &rowAt, const SaveTicker &ticker, const ByteSink &sink)
+{
+    BlockWriter out(sink);
+    JsonWriter json(out, 0);
+    json.beginObject();
+    json.name("log");
+    json.beginObject();
+    json.name("creator");
+    json.beginObject();
+    json.name("name");
+    json.value(QStringLiteral("Tavorink Trailscribe"));
+    json.name("version");
+    json.value(QStringLiteral("1.0"));
+    json.endObject();
+    json.name("entries");
+    json.beginArray();
+    for (int i = 0; i < rows; ++i) {
+        const RowRef row = rowAt(i);
+        if (!row.request.isEmpty()) {
+            json.element();
+            harEntry(json, row.url, row.request);
+        }
+        if (ticker && !ticker(i + 1, rows))
+            throw SaveCancelled();
+    }
+    json.endArray();
+    json.name("version");
+    json.value(QStringLiteral("1.2"));
+    json.endObject();
+    json.endObject();
+    out.append('\n');
+    out.flush();
 }
 
 } // namespace
 
 QByteArray harDocument(const QList<HarRow> &rows)
 {
-    QJsonArray entries;
-    for (const HarRow &row : rows)
-        if (!row.request.isEmpty())
-            entries.append(harEntry(row));
-    const QJsonObject log{
-        {QStringLiteral("version"), QStringLiteral("1.2")},
-        {QStringLiteral("creator"),
-         QJsonObject{{QStringLiteral("name"), QStringLiteral("Tavorink Trailscribe")}, {QStringLiteral("version"), QStringLiteral("1.0")}}},
-        {QStringLiteral("entries"), entries},
-    };
-    return QJsonDocument(QJsonObject{{QStringLiteral("log"), log}}).toJson(QJsonDocument::Indented);
+    QByteArray document;
+    produceHar(int(rows.size()), [&rows](int i) { return RowRef{rows[i].url, rows[i].request}; }, {},
+               [&document](const QByteArray &bytes) { document.append(bytes.constData(), bytes.size()); });
+    return document;
 }
 
 QList<HarRow> harRows(const RequestListModel &model)
@@ -145,6 +479,14 @@ QList<HarRow> harRows(const RequestListModel &model)
 
 void SaveHar(const RequestListModel &model, const QString &fileName)
 {
-    const QByteArray document = harDocument(harRows(model));
-    saveListFile(fileName, [&document](const ByteSink &sink) { sink(document); });
+    saveListFile(fileName, [&model](const ByteSink &sink) {
+        produceHar(model.rows(), [&model](int i) { return RowRef{model.url(i), model.request(i)}; }, {}, sink);
+    });
+}
+
+void SaveHar(const QList<HarRow> &rows, const QString &fileName, const SaveTicker &ticker)
+{
+    saveListFile(fileName, [&](const ByteSink &sink) {
+        produceHar(int(rows.size()), [&rows](int i) { return RowRef{rows[i].url, rows[i].request}; }, ticker, sink);
+    }, ticker);
 }

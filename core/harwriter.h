@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/listfile.h"
 #include "core/requestrecord.h"
 
 #include <QByteArray>
@@ -29,3 +30,5 @@ QList<HarRow> harRows(const RequestListModel &model);
 // is replaced only once every byte is written; throws EListGridError("Cannot Create file " +
 // fileName) when it cannot be created.
 void SaveHar(const RequestListModel &model, const QString &fileName);
+// The same from rows taken before (harRows), asking the ticker after each row.
+void SaveHar(const QList<HarRow> &rows, const QString &fileName, const SaveTicker &ticker);

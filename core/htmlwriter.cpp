@@ -88,7 +88,7 @@ void appendEscaped(BlockWriter &out, const QByteArray &cell)
     appendEscapedUtf8(out, utf8.constData(), utf8.constData() + utf8.size());
 }
 
-void produceHtml(const CellSource &cells, bool outputFixedCells, const ByteSink &sink)
+void produceHtml(const CellSource &cells, bool outputFixedCells, const SaveTicker &ticker, const ByteSink &sink)
 {
     const CellRange range = outputRange(cells, outputFixedCells);
     BlockWriter out(sink);
@@ -111,6 +111,8 @@ void produceHtml(const CellSource &cells, bool outputFixedCells, const ByteSink 
             out.append("</thead>\r\n");
         if (!heading && row == range.lastRow)
             out.append("</tbody>\r\n");
+        if (ticker && !ticker(row - range.firstRow + 1, range.lastRow - range.firstRow + 1))
+            throw SaveCancelled();
     }
     out.append(kDocumentEnd);
     out.flush();
@@ -121,12 +123,12 @@ void produceHtml(const CellSource &cells, bool outputFixedCells, const ByteSink 
 QByteArray htmlDocument(const CellSource &cells, bool outputFixedCells)
 {
     QByteArray document;
-    produceHtml(cells, outputFixedCells,
+    produceHtml(cells, outputFixedCells, {},
                 [&document](const QByteArray &bytes) { document.append(bytes.constData(), bytes.size()); });
     return document;
 }
 
-void SaveHtml(const QString &fileName, const CellSource &cells, bool outputFixedCells)
+void SaveHtml(const QString &fileName, const CellSource &cells, bool outputFixedCells, const SaveTicker &ticker)
 {
-    saveListFile(fileName, [&](const ByteSink &sink) { produceHtml(cells, outputFixedCells, sink); });
+    saveListFile(fileName, [&](const ByteSink &sink) { produceHtml(cells, outputFixedCells, ticker, sink); }, ticker);
 }

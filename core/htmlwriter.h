@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cellsource.h"
+#include "core/listfile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,5 +12,6 @@
 QByteArray htmlDocument(const CellSource &cells, bool outputFixedCells = true);
 
 // Writes htmlDocument(cells, outputFixedCells) to fileName with the guarantees and errors of
-// SaveCsv.
-void SaveHtml(const QString &fileName, const CellSource &cells, bool outputFixedCells = true);
+// SaveCsv, the ticker too.
+void SaveHtml(const QString &fileName, const CellSource &cells, bool outputFixedCells = true,
+              const SaveTicker &ticker = {});

@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 CellRange outputRange(const CellSource &cells, bool outputFixedCells)
 {
@@ -29,7 +32,8 @@ qint16 fileProgress(int row, int rowCount)
     return qint16(quotient);
 }
 
-void saveListFile(const QString &fileName, const std::function<void(const ByteSink &sink)> &produce)
+void saveListFile(const QString &fileName, const std::function<void(const ByteSink &sink)> &produce,
+                  const SaveTicker &ticker)
 {
     // The bytes go to a temporary file next to the target, which replaces the target only when
     // every byte is written; on any failure QSaveFile removes the temporary file.
@@ -45,16 +49,37 @@ void saveListFile(const QString &fileName, const std::function<void(const ByteSi
     // otherwise commit the truncated file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw cannotCreate();
-    produce([&file](const QByteArray &bytes) {
-        errno = 0;
-        if (file.write(bytes) == bytes.size())
-            return;
-        const int systemError = errno;
-        if (file.error() != QFileDevice::NoError)
-            throw TrailscribeError(file.errorString());
-        throw TrailscribeError(qt_error_string(systemError ? systemError : EIO));
-    });
-    if (!file.commit()) {
+    try {
+        produce([&file](const QByteArray &bytes) {
+            errno = 0;
+            if (file.write(bytes) == bytes.size())
+                return;
+            const int systemError = errno;
+            if (file.error() != QFileDevice::NoError)
+                throw TrailscribeError(file.errorString());
+            throw TrailscribeError(qt_error_string(systemError ? systemError : EIO));
+        });
+    } catch (...) {
+        // A failed or stopped save leaves the old file as it was.
+        file.cancelWriting();
+        throw;
+    }
+    bool committed = false;
+    if (ticker) {
+        std::atomic<bool> finished = false;
+        std::thread committer([&] {
+            committed = file.commit();
+            finished = true;
+        });
+        while (!finished) {
+            ticker(1, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        committer.join();
+    } else {
+        committed = file.commit();
+    }
+    if (!committed) {
         // Every byte is out; only putting the file in place of the old one failed.
         if (file.error() == QFileDevice::RenameError)
             throw cannotCreate();

@@ -26,13 +26,25 @@ using FileProgressHandler = std::function<void(qint16 progress)>;
 // grid of one row.
 qint16 fileProgress(int row, int rowCount);
 
+// Asked by a writer after each row with the rows written so far and the rows in all. Returning
+// false stops the save: the writer throws SaveCancelled and the file is left as it was.
+using SaveTicker = std::function<bool(qint64 done, qint64 total)>;
+// What a save stopped by its ticker throws. Not an error: nothing is reported.
+struct SaveCancelled
+{
+};
+
 // Hands the producer a sink for the file's bytes and writes them to fileName, replacing the file
 // only once every byte is written. Throws EListGridError("Cannot Create file " + fileName) when
 // the file cannot be created and TrailscribeError with the system's message when a write fails;
 // in both cases an existing file keeps its contents and no partial file is left. The producer may
-// call the sink any number of times.
+// call the sink any number of times. With a ticker, the last step (the file flushed to the disk
+// and put in place, which can take seconds for a long list) runs on another thread while the
+// ticker is asked every few milliseconds, so that a caller that lets events run stays live; the
+// save can no longer be stopped then.
 using ByteSink = std::function<void(const QByteArray &bytes)>;
-void saveListFile(const QString &fileName, const std::function<void(const ByteSink &sink)> &produce);
+void saveListFile(const QString &fileName, const std::function<void(const ByteSink &sink)> &produce,
+                  const SaveTicker &ticker = {});
 
 // Gathers a file's bytes in one block and hands the sink each full block, so that a writer
 // copies every byte once and the file gets few large writes. The sink sees a view of the block:

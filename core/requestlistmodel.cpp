@@ -3,11 +3,16 @@
 #include "core/ansitext.h"
 #include "core/listcolumn.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <memory>
 
 namespace {
 const RequestRecord kNoRequest;
 const QByteArray kNoText;
+// Rows that take longer than this to free are freed on another thread.
+constexpr size_t kFreedAtOnce = 10000;
 } // namespace
 
 QByteArray postTextOf(const RequestRecord &request)
@@ -232,6 +237,21 @@ void RequestListModel::blankRows()
     tellFollowers([](RequestListFollower *f) { f->rowsBlanked(); });
 }
 
+void RequestListModel::clearRows()
+{
+    beginResetModel();
+    // Texts and bodies are shared with nothing that another thread could change, and their
+    // counts are atomic: a worker can drop them while the list goes on.
+    auto old = std::make_shared<std::vector<Row>>(std::move(m_rows));
+    m_rows.clear();
+    m_rows.push_back(Row{m_nextId++, {}, {}, {}, false});
+    m_idsInOrder = true;
+    if (old->size() > kFreedAtOnce)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+    endResetModel();
+    tellFollowers([](RequestListFollower *f) { f->rowsBlanked(); });
+}
+
 quint64 RequestListModel::rowId(int row) const
 {
     return row >= 0 && row < rows() ? m_rows[size_t(row)].id : 0;
@@ -287,6 +307,45 @@ void RequestListModel::tellFollowers(Call call)
 {
     for (RequestListFollower *f : m_followers)
         call(f);
+}
+
+CellSource RequestListModel::cellsSnapshot() const
+{
+    struct Snapshot
+    {
+        std::array<QByteArray, kColumns> headings;
+        std::vector<QByteArray> urls;
+        std::vector<QByteArray> posts; // the POST text, or the body it is made from
+        std::vector<bool> withoutZeros; // the POST text is the body without its zero bytes
+    };
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->headings = m_headings;
+    snapshot->urls.reserve(m_rows.size());
+    snapshot->posts.reserve(m_rows.size());
+    snapshot->withoutZeros.reserve(m_rows.size());
+    for (const Row &r : m_rows) {
+        snapshot->urls.push_back(r.url);
+        snapshot->posts.push_back(r.postFollowsBody ? r.request.body : r.postText);
+        snapshot->withoutZeros.push_back(r.postFollowsBody && r.request.window == RequestWindow::Main);
+    }
+    CellSource cells;
+    cells.rowCount = rows() + 1;
+    cells.colCount = kColumns;
+    cells.cellText = [snapshot](int col, int row) -> QByteArray {
+        if (col < 0 || col >= kColumns)
+            return {};
+        if (row == 0)
+            return snapshot->headings[size_t(col)];
+        const size_t r = size_t(row - 1);
+        if (col == UrlColumn)
+            return snapshot->urls[r];
+        if (!snapshot->withoutZeros[r] || !snapshot->posts[r].contains('\0'))
+            return snapshot->posts[r];
+        QByteArray text = snapshot->posts[r];
+        text.removeIf([](char c) { return c == '\0'; });
+        return text;
+    };
+    return cells;
 }
 
 CellSource listCells(const RequestListModel &model)

@@ -66,6 +66,15 @@ public:
     // Every row emptied, in one reset: no texts, no requests, and identities they never had, so
     // that what was on its way to a row that was there before goes nowhere.
     void blankRows();
+    // The list emptied down to one empty row, in one reset, that row with a new identity: what
+    // blankRows and then resizeRows(1) leave. The old rows are freed on another thread, so that
+    // a long list goes at once.
+    void clearRows();
+
+    // The cells as listCells gives them, taken now and kept apart from the list: texts and bodies
+    // are shared, not copied, so taking it is quick, and later changes to the list do not reach
+    // it. For a save that lets events run while it writes.
+    CellSource cellsSnapshot() const;
 
     // A row's identity, which survives rows removed or added before it; 0 for no row.
     quint64 rowId(int row) const;

@@ -182,6 +182,32 @@ private slots:
         QCOMPARE(model.rowOfId(0), -1);
     }
 
+    // Clearing a long list frees its rows on another thread; a snapshot taken before reads them
+    // still, byte for byte, and the list is one empty row that is new.
+    void clearingALongListKeepsASnapshot()
+    {
+        RequestListModel model;
+        constexpr int rows = 50000;
+        model.resizeRows(rows);
+        for (int row = 0; row < rows; ++row) {
+            model.setCellText(UrlColumn, row, "http://a.test/" + QByteArray::number(row));
+            model.setBody(row, post("a=" + QByteArray::number(row) + QByteArray("\0z", 2), RequestWindow(row % 3)));
+        }
+        model.setCellText(PostDataColumn, 7, "typed");
+        const QByteArray before = csvText(listCells(model), CsvOptions{});
+        const quint64 lastId = model.rowId(rows - 1);
+        const CellSource snapshot = model.cellsSnapshot();
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.clearRows();
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(model.rows(), 1);
+        QCOMPARE(model.cellText(UrlColumn, 0), QByteArray());
+        QVERIFY(model.request(0).isEmpty());
+        QCOMPARE(model.rowOfId(lastId), -1);
+        QVERIFY(model.rowId(0) > lastId);
+        QCOMPARE(csvText(snapshot, CsvOptions{}), before);
+    }
+
     // The bytes of one list through every writer, as they were before the list had a model
     // (tests/data/outputbytes, saved with the grid that held the cells itself).
     void outputBytesAsBefore()

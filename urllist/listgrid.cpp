@@ -44,7 +44,11 @@ TListGrid::TListGrid(QWidget *parent)
     TListGridAccessible::installFactory();
 
     connect(m_model, &QAbstractItemModel::dataChanged, this, &TListGrid::cellsChanged);
-    connect(m_model, &QAbstractItemModel::headerDataChanged, this, [this] { viewport()->update(); });
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, [this] {
+        m_headingWidths.fill(-1);
+        m_looks.clear();
+        viewport()->update();
+    });
     connect(m_model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { rowsInserted(first, last); });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this,
@@ -96,12 +100,31 @@ bool TListGrid::containsCell(int col, int row) const
 
 bool TListGrid::isLink(int col, int row) const
 {
-    return containsCell(col, row) && isLinkText(CellText(col, row));
+    return containsCell(col, row) && cellLook(col, row).link;
 }
 
 QByteArray TListGrid::shownText(int col, int row) const
 {
-    return containsCell(col, row) ? linkShownText(CellText(col, row)) : QByteArray();
+    return containsCell(col, row) ? cellLook(col, row).shown : QByteArray();
+}
+
+quint64 TListGrid::lookKey(int col, int row) const
+{
+    return (RowId(row) << 1) | quint64(col);
+}
+
+const TListGrid::CellLook &TListGrid::cellLook(int col, int row) const
+{
+    // Enough for every cell of a tall list on screen; the rest are worked out again when needed.
+    constexpr size_t kMostLooks = 2048;
+    const quint64 key = lookKey(col, row);
+    auto it = m_looks.find(key);
+    if (it != m_looks.end())
+        return it->second;
+    if (m_looks.size() >= kMostLooks)
+        m_looks.clear();
+    const QByteArray text = CellText(col, row);
+    return m_looks.emplace(key, CellLook{linkShownText(text), isLinkText(text)}).first->second;
 }
 
 QByteArray TListGrid::measuredText(int col, int row) const
@@ -154,6 +177,11 @@ void TListGrid::ClearDataCells()
     m_model->blankRows(); // modelReset follows
 }
 
+void TListGrid::ClearRows()
+{
+    m_model->clearRows(); // modelReset follows
+}
+
 void TListGrid::SetRowRequest(int row, const RequestRecord &request)
 {
     m_model->setRequest(row - FixedRows(), request);
@@ -178,7 +206,15 @@ void TListGrid::FitColumnWidth(int col)
 {
     if (col < 0 || col >= ColCount())
         return;
-    const int heading = QFontMetrics(zoomedFont(m_fixedFont, m_zoom)).horizontalAdvance(fromAnsi(measuredText(col, 0)));
+    // The stretch gives the last column the rest of the list whatever its fitted width: nothing
+    // there needs measuring.
+    if (col == ColCount() - 1) {
+        SetColWidth(col, ColWidth(col));
+        return;
+    }
+    int &heading = m_headingWidths[size_t(col)];
+    if (heading < 0)
+        heading = QFontMetrics(zoomedFont(m_fixedFont, m_zoom)).horizontalAdvance(fromAnsi(measuredText(col, 0)));
     const int need = std::max(heading, m_measured.widest(col)) + 2 * kTextInset;
     const int w = 2 * kGridLineWidth + 2 + need + 2;
     m_fitWhenMeasured.resize(size_t(ColCount()), false);
@@ -289,6 +325,7 @@ void TListGrid::applyFonts()
     const QFont font = zoomedFont(m_font, m_zoom);
     const QFont fixedFont = zoomedFont(m_fixedFont, m_zoom);
     m_delegate->setFonts(font, fixedFont);
+    m_headingWidths.fill(-1);
     m_measured = ColumnWidths(ColCount(), [this, fm = QFontMetrics(font)](int col, int row) {
         const QByteArray text = m_model->cellText(col, row);
         return text.isEmpty() ? 0 : fm.horizontalAdvance(fromAnsi(::measuredText(text)));
@@ -303,8 +340,10 @@ void TListGrid::cellsChanged(const QModelIndex &topLeft, const QModelIndex &bott
     const bool textChanged = roles.isEmpty() || roles.contains(RequestListModel::CellTextRole);
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
         for (int col = topLeft.column(); col <= bottomRight.column(); ++col) {
-            if (textChanged)
+            if (textChanged) {
                 m_measured.cellChanged(col, row);
+                m_looks.erase(lookKey(col, row + FixedRows()));
+            }
             updateCell(col, row + FixedRows());
         }
 }
@@ -329,6 +368,7 @@ void TListGrid::rowsReset()
     // Rows that stay keep their heights; the others are new.
     m_rowHeights.resize(size_t(m_model->rows()), kDefaultRowHeight);
     m_measured.reset(m_model->rows());
+    m_looks.clear();
     rowsChanged();
 }
 

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
+#include <unordered_map>
 #include <vector>
 
 class QMenu;
@@ -56,6 +58,9 @@ public:
     // Empties every data cell and forgets every row's request and doubt. The emptied rows get
     // new identities: what was on its way to a row that was there before goes nowhere.
     void ClearDataCells();
+    // Empties the list down to its one empty data row at once ("Clear URLs"): what ClearDataCells
+    // and then SetRowCount(2) leave, without emptying rows that go anyway.
+    void ClearRows();
     // A row whose POST text may not be the body that was sent: its POST-DATA cell is drawn
     // marked, with the reason as its tooltip. An empty text makes the row certain again.
     void SetRowDoubt(int row, const QString &doubt);
@@ -122,6 +127,10 @@ public:
     // be created, and the platform's message when a write fails; the target is then unchanged.
     void SaveCsv(const QString &fileName) const;
     void SaveHtml(const QString &fileName) const;
+    // The same with a ticker asked after each row, which may let events run and may stop the
+    // save: the rows are written as they were when the save began, whatever the list does meanwhile.
+    void SaveCsv(const QString &fileName, const SaveTicker &ticker) const;
+    void SaveHtml(const QString &fileName, const SaveTicker &ticker) const;
     void CopyAllToClipboard() const;
     CellSource Cells() const;
 
@@ -186,6 +195,15 @@ private:
     void rowsReset();
     void rowsChanged();
     bool containsCell(int col, int row) const;
+    // What a cell shows, worked out once for its text: a cell can hold megabytes, which painting
+    // and the pointer must not scan each time.
+    struct CellLook
+    {
+        QByteArray shown;
+        bool link = false;
+    };
+    const CellLook &cellLook(int col, int row) const;
+    quint64 lookKey(int col, int row) const;
     static QCursor panCursor(bool up);
     // Cells that wait to be measured are measured a slice at a time between events; a column
     // fitted meanwhile is fitted again once its cells are all measured.
@@ -200,6 +218,8 @@ private:
     ColumnWidths m_measured;
     QTimer m_measureTimer;
     std::vector<bool> m_fitWhenMeasured;
+    mutable std::unordered_map<quint64, CellLook> m_looks; // by row identity and column
+    std::array<int, 2> m_headingWidths{-1, -1}; // measured heading texts; -1 until measured
     QFont m_font;
     QFont m_fixedFont;
     int m_curCol = 0;

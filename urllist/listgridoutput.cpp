@@ -16,17 +16,28 @@ CellSource TListGrid::Cells() const
 
 void TListGrid::SaveCsv(const QString &fileName) const
 {
+    SaveCsv(fileName, SaveTicker());
+}
+
+void TListGrid::SaveCsv(const QString &fileName, const SaveTicker &ticker) const
+{
     FileProgressHandler progress;
     if (isSignalConnected(QMetaMethod::fromSignal(&TListGrid::FileProgress))) {
         auto *self = const_cast<TListGrid *>(this);
         progress = [self](qint16 p) { emit self->FileProgress(self, p); };
     }
-    ::SaveCsv(fileName, Cells(), Csv, progress);
+    const CsvOptions options = Csv;
+    ::SaveCsv(fileName, ticker ? m_model->cellsSnapshot() : Cells(), options, progress, ticker);
 }
 
 void TListGrid::SaveHtml(const QString &fileName) const
 {
-    ::SaveHtml(fileName, Cells(), Csv.OutputFixedCells);
+    SaveHtml(fileName, SaveTicker());
+}
+
+void TListGrid::SaveHtml(const QString &fileName, const SaveTicker &ticker) const
+{
+    ::SaveHtml(fileName, ticker ? m_model->cellsSnapshot() : Cells(), Csv.OutputFixedCells, ticker);
 }
 
 void TListGrid::CopyAllToClipboard() const

@@ -38,9 +38,9 @@ void TListGrid::paintEvent(QPaintEvent *event)
             opt.rect = r;
             opt.state = (focused && row == m_curRow && col == m_curCol) ? QStyle::State_HasFocus
                                                                          : QStyle::State_None;
-            const QByteArray text = CellText(col, row);
+            const CellLook &look = cellLook(col, row);
             m_delegate->paintCell(&p, opt,
-                                  {row, linkShownText(text), isLinkText(text),
+                                  {row, look.shown, look.link,
                                    col == PostDataColumn && row >= FixedRows() && !RowDoubt(row).isEmpty(),
                                    row >= FixedRows() ? m_findText : QByteArray()});
         }

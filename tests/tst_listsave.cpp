@@ -1,0 +1,164 @@
+#include "app/listcommands.h"
+#include "core/csvwriter.h"
+#include "core/harwriter.h"
+#include "core/htmlwriter.h"
+#include "core/listcolumn.h"
+#include "core/listgriderror.h"
+#include "core/requestlistmodel.h"
+#include "tests/support/testfiles.h"
+#include "urllist/listgrid.h"
+
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(ListCommands::SaveKind)
+
+namespace {
+
+// A window with the list and its commands, the list holding form posts.
+struct Fixture
+{
+    QWidget window;
+    TListGrid *list = new TListGrid(&window);
+    ListCommands commands{list, &window};
+
+    explicit Fixture(int rows)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(list);
+        window.resize(600, 400);
+        window.show();
+        RequestListModel *model = list->model();
+        model->resizeRows(rows);
+        const QByteArray body = "q=" + QByteArray(2000, 'x') + "&n=\"quoted\", \r\n";
+        for (int r = 0; r < rows; ++r) {
+            model->setCellText(UrlColumn, r, "http://example.test/p?i=" + QByteArray::number(r));
+            RequestRecord request;
+            request.method = "POST";
+            request.body = body + QByteArray::number(r);
+            request.contentType = "application/x-www-form-urlencoded";
+            request.window = RequestWindow::Main;
+            request.recorded = QDateTime::fromMSecsSinceEpoch(1765000000000 + r, QTimeZone::utc());
+            model->setBody(r, request);
+        }
+    }
+
+    // The file that a save without progress writes.
+    QByteArray plainBytes(ListCommands::SaveKind kind, const QString &name) const
+    {
+        switch (kind) {
+        case ListCommands::SaveKind::Csv:
+            list->SaveCsv(name);
+            break;
+        case ListCommands::SaveKind::Html:
+            list->SaveHtml(name);
+            break;
+        case ListCommands::SaveKind::Har:
+            SaveHar(*list->model(), name);
+            break;
+        }
+        return readFile(name);
+    }
+
+    // Calls onShown once the save's progress dialog is on screen.
+    void whenProgressShows(const std::function<void(QProgressDialog *)> &onShown)
+    {
+        auto *watch = new QTimer(&window);
+        QObject::connect(watch, &QTimer::timeout, &window, [this, watch, onShown] {
+            auto *dialog = window.findChild<QProgressDialog *>(QStringLiteral("SaveProgress1"));
+            if (dialog && dialog->isVisible()) {
+                watch->stop();
+                onShown(dialog);
+            }
+        });
+        watch->start(0);
+    }
+};
+
+void addKinds()
+{
+    QTest::addColumn<ListCommands::SaveKind>("kind");
+    QTest::newRow("csv") << ListCommands::SaveKind::Csv;
+    QTest::newRow("html") << ListCommands::SaveKind::Html;
+    QTest::newRow("har") << ListCommands::SaveKind::Har;
+}
+
+} // namespace
+
+class TestListSave : public QObject
+{
+    Q_OBJECT
+private slots:
+    void completedSaveWritesTheListAsItWas_data() { addKinds(); }
+    void completedSaveWritesTheListAsItWas()
+    {
+        // The progress shows at once, and the list is cleared while the file is written: the
+        // file still holds every row, byte for byte as a save without progress writes them.
+        QFETCH(ListCommands::SaveKind, kind);
+        QTemporaryDir dir;
+        Fixture f(2000);
+        const QByteArray expected = f.plainBytes(kind, dir.filePath("plain"));
+        f.commands.setProgressDelay(0);
+        bool shown = false;
+        f.whenProgressShows([&](QProgressDialog *) {
+            shown = true;
+            f.list->ClearRows();
+        });
+        QVERIFY(f.commands.save(kind, dir.filePath("saved")));
+        QVERIFY(shown);
+        QCOMPARE(f.list->RowCount(), 2);
+        QCOMPARE(readFile(dir.filePath("saved")), expected);
+    }
+
+    void cancelLeavesTheOldFile_data() { addKinds(); }
+    void cancelLeavesTheOldFile()
+    {
+        QFETCH(ListCommands::SaveKind, kind);
+        QTemporaryDir dir;
+        const QString name = dir.filePath("list");
+        const QByteArray old("the old file\r\n");
+        QVERIFY(writeFile(name, old));
+        Fixture f(2000);
+        f.commands.setProgressDelay(0);
+        f.whenProgressShows([](QProgressDialog *dialog) {
+            QPushButton *cancel = dialog->findChild<QPushButton *>();
+            QVERIFY(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        QVERIFY(!f.commands.save(kind, name));
+        QCOMPARE(readFile(name), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("list")});
+        // The next save goes ahead.
+        f.commands.setProgressDelay(1000);
+        QVERIFY(f.commands.save(kind, name));
+        QCOMPARE(readFile(name), f.plainBytes(kind, dir.filePath("plain")));
+    }
+
+    void missingFolderKeepsItsError_data() { addKinds(); }
+    void missingFolderKeepsItsError()
+    {
+        QFETCH(ListCommands::SaveKind, kind);
+        QTemporaryDir dir;
+        Fixture f(3);
+        const QString name = dir.filePath("missing/list");
+        try {
+            f.commands.save(kind, name);
+            QFAIL("the save went ahead");
+        } catch (const EListGridError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Cannot Create file ") + name);
+        }
+        QVERIFY(!QFileInfo::exists(dir.filePath("missing")));
+        QVERIFY(!f.window.findChild<QProgressDialog *>());
+    }
+};
+
+QTEST_MAIN(TestListSave)
+#include "tst_listsave.moc"
