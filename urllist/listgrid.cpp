@@ -217,7 +217,6 @@ void TListGrid::FitColumnWidth(int col)
         heading = QFontMetrics(zoomedFont(m_fixedFont, m_zoom)).horizontalAdvance(fromAnsi(measuredText(col, 0)));
     const int need = std::max(heading, m_measured.widest(col)) + 2 * kTextInset;
     const int w = 2 * kGridLineWidth + 2 + need + 2;
-    m_fitWhenMeasured.resize(size_t(ColCount()), false);
     m_fitWhenMeasured[size_t(col)] = m_measured.waiting(col);
     measureLater();
     SetColWidth(col, std::max(w, 10));

@@ -217,7 +217,7 @@ private:
     std::vector<int> m_rowHeights; // of the model's rows
     ColumnWidths m_measured;
     QTimer m_measureTimer;
-    std::vector<bool> m_fitWhenMeasured;
+    std::array<bool, 2> m_fitWhenMeasured{}; // by column
     mutable std::unordered_map<quint64, CellLook> m_looks; // by row identity and column
     std::array<int, 2> m_headingWidths{-1, -1}; // measured heading texts; -1 until measured
     QFont m_font;
