@@ -8,7 +8,7 @@
 #include "webview/webpage.h"
 
 #include <QAuthenticator>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
 
@@ -17,8 +17,13 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWebEngineView(parent), m_page(new W
     setPage(m_page);
     // The page's own events are relayed from its guarded calls; its signals come from the
     // engine and are guarded here.
-    connect(m_page, &WebPage::navigationStarting, this,
-            [this](const QString &url, const PostDataRef &postData) { emit BeforeNavigate2(this, url, postData); });
+    connect(m_page, &WebPage::navigationStarting, this, [this](const QString &url, const PostDataRef &postData) {
+        // The page's load has begun, though Qt 6.8 tells it (loadStarted) only later, once the
+        // server has the request.
+        if (!postData->inFrame())
+            setLoading(true);
+        emit BeforeNavigate2(this, url, postData);
+    });
     connect(
         m_page, &WebPage::newWindowAsked, this,
         [this](QWebEnginePage **target) {
@@ -67,15 +72,29 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWebEngineView(parent), m_page(new W
                 AuthenticationDialog::ask(proxyAuthenticationMessage(proxyHost, auth->realm()), auth, this);
             }));
 
-    // Escape stops a load while the view has the focus; otherwise the page has the key.
-    m_stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, [this] { Stop(); },
-                              Qt::WidgetWithChildrenShortcut);
-    m_stopKey->setEnabled(false);
 }
 
 void TWebBrowser::setLoading(bool loading)
 {
-    m_stopKey->setEnabled(loading);
+    m_loading = loading;
+    // Escape stops a load while the view has the focus; otherwise the page has the key. The key
+    // is taken where it arrives, at the widget the engine draws into (made anew with a new
+    // renderer): a shortcut of the view's does not always see it before the engine, which on
+    // Qt 6.8 now and then takes the key for the page.
+    if (loading && focusProxy())
+        focusProxy()->installEventFilter(this);
+}
+
+bool TWebBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_loading && watched == focusProxy() && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            Stop();
+            return true;
+        }
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 void TWebBrowser::Download(QWebEngineDownloadRequest *request)

@@ -6,7 +6,6 @@
 #include <QUrl>
 #include <QWebEngineView>
 
-class QShortcut;
 class QWebEngineDownloadRequest;
 class QWebEngineHttpRequest;
 class QWebEnginePage;
@@ -58,12 +57,15 @@ signals:
     // The page closed its window by script (window.close()).
     void WindowClosing(TWebBrowser *sender);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void setStatusText(const QString &text);
     void setLoading(bool loading);
 
     WebPage *m_page = nullptr;
-    QShortcut *m_stopKey = nullptr;
+    bool m_loading = false;
     // Why the current load failed, when the engine knows better than "could not be loaded".
     QString m_failure;
 };
