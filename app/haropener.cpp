@@ -107,7 +107,7 @@ bool HarOpener::open(const QString &fileName)
     progress.setObjectName(QStringLiteral("HarProgress1"));
     progress.setWindowTitle(QString::fromLatin1(kOpenTitle));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(1000);
+    progress.setMinimumDuration(m_progressDelay);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     HarReadResult result = read(fileName, progress);
@@ -133,7 +133,9 @@ bool HarOpener::open(const QString &fileName)
         // The list's rows before the file's go only now, so that a cancelled open leaves them.
         RequestListModel *model = m_recorder->list()->model();
         const int before = model->rows() - count;
-        if (before > 0)
+        if (count == 0)
+            m_recorder->clear(); // a file without pages: the list keeps its one empty row
+        else if (before > 0)
             model->removeRows(0, before);
     }
     progress.close();
@@ -180,37 +182,48 @@ bool HarOpener::add(QList<HarRow> rows, QProgressDialog &progress)
     constexpr int kBetweenLooks = 100; // rows added between two looks at the clock
     const int count = int(rows.size());
     if (count > kBetweenLooks) {
+        // Shown again after its minimum duration, also after the question hid it.
+        progress.reset();
         progress.setLabelText(QStringLiteral("Adding %1 requests to the list\u2026").arg(QLocale().toString(count)));
         progress.setRange(0, count);
         progress.setValue(0);
     }
     bool added = true;
-    m_recorder->addRows([&](RequestListModel &model) {
-        const int first = model.rows();
-        QElapsedTimer slice;
-        slice.start();
-        for (int from = 0; from < count; from += kBetweenLooks) {
-            const int n = std::min(kBetweenLooks, count - from);
-            const int at = model.rows();
-            model.resizeRows(at + n);
-            for (int i = 0; i < n; ++i) {
-                HarRow &row = rows[from + i];
-                model.setCellText(UrlColumn, at + i, row.url);
-                model.setBody(at + i, row.request);
-                row = HarRow(); // let go of it now rather than all at the end
-            }
-            if (from + n < count && slice.elapsed() >= kSliceMs) {
-                progress.setValue(from + n);
-                QCoreApplication::processEvents();
-                if (progress.wasCanceled()) {
-                    model.removeRows(first, model.rows() - first);
-                    added = false;
-                    return;
-                }
-                slice.restart();
-            }
+    RequestListModel &model = *m_recorder->list()->model();
+    // The list's empty last row takes the first of the file's rows: removing it afterwards would
+    // move every row after it.
+    const bool reuseLast = m_recorder->lastRowIsEmpty();
+    const int first = reuseLast ? model.rows() - 1 : model.rows();
+    model.reserveRows(first + count);
+    QElapsedTimer slice;
+    slice.start();
+    for (int from = 0; from < count; from += kBetweenLooks) {
+        const int n = std::min(kBetweenLooks, count - from);
+        const int at = first + from;
+        model.resizeRows(std::max(model.rows(), at + n));
+        for (int i = 0; i < n; ++i) {
+            HarRow &row = rows[from + i];
+            model.setCellText(UrlColumn, at + i, row.url);
+            model.setBody(at + i, row.request);
+            row = HarRow(); // let go of it now rather than all at the end
         }
-    });
+        if (from + n < count && slice.elapsed() >= kSliceMs) {
+            progress.setValue(from + n);
+            QCoreApplication::processEvents();
+            if (progress.wasCanceled()) {
+                const int keep = reuseLast ? first + 1 : first;
+                model.removeRows(keep, model.rows() - keep);
+                if (reuseLast) {
+                    model.setCellText(UrlColumn, first, {});
+                    model.setRequest(first, {});
+                    model.setCellText(PostDataColumn, first, {});
+                }
+                added = false;
+                break;
+            }
+            slice.restart();
+        }
+    }
     return added;
 }
 

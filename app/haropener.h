@@ -27,6 +27,8 @@ public:
     void chooseAndOpen();
     // Returns whether the list took the file's rows.
     bool open(const QString &fileName);
+    // How long reading or adding rows goes on before its progress is shown (1 s; tests shorten it).
+    void setProgressDelay(int ms) { m_progressDelay = ms; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -43,6 +45,7 @@ private:
     QWidget *m_window;
     QPointer<QFileDialog> m_openDialog;
     bool m_busy = false;
+    int m_progressDelay = 1000;
 };
 
 // The first local file among urls whose name ends in ".har" (any case); empty when none does.

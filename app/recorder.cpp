@@ -134,12 +134,18 @@ void Recorder::addRows(const std::function<void(RequestListModel &model)> &addAt
         return;
     const int before = m_model->rows();
     const int last = before - 1;
-    const bool lastIsEmpty = last >= 0 && m_model->url(last).isEmpty() && m_model->request(last).isEmpty()
-                             && m_model->postText(last).isEmpty();
+    const bool lastIsEmpty = lastRowIsEmpty();
     addAtEnd(*m_model);
     // Removed only once the new rows are in, so that the list never goes without a data row.
     if (lastIsEmpty && m_model->rows() > before)
         m_model->removeRows(last, 1);
+}
+
+bool Recorder::lastRowIsEmpty() const
+{
+    const int last = m_model ? m_model->rows() - 1 : -1;
+    return last >= 0 && m_model->url(last).isEmpty() && m_model->request(last).isEmpty()
+           && m_model->postText(last).isEmpty();
 }
 
 void Recorder::addRows(const QList<HarRow> &rows)

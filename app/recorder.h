@@ -71,6 +71,8 @@ public:
     void addRows(const std::function<void(RequestListModel &model)> &addAtEnd);
     // The rows of a HAR file, each with its request; the POST text is made from the body.
     void addRows(const QList<HarRow> &rows);
+    // Whether the list's last row holds nothing: rows read back take its place.
+    bool lastRowIsEmpty() const;
 
     // The list panel: up to ten rows shown, and both columns fitted to their contents.
     void fitList();

@@ -130,6 +130,12 @@ void RequestListModel::resizeRows(int count)
         removeRows(count, rows() - count);
 }
 
+void RequestListModel::reserveRows(int count)
+{
+    if (count > 0)
+        m_rows.reserve(size_t(count));
+}
+
 const QByteArray &RequestListModel::url(int row) const
 {
     return row >= 0 && row < rows() ? m_rows[size_t(row)].url : kNoText;

@@ -42,6 +42,9 @@ public:
     bool contains(int col, int row) const;
     // Adds empty rows at the end, or drops rows from the end.
     void resizeRows(int count);
+    // Makes room for this many rows at once, so that adding them one slice after another never
+    // moves all the rows there are.
+    void reserveRows(int count);
 
     QByteArray heading(int col) const;
     void setHeading(int col, const QByteArray &text);

@@ -7,6 +7,7 @@
 #include "tests/support/harfixtures.h"
 #include "tests/support/httpserver.h"
 #include "addressbox/addresscombo.h"
+#include "app/haropener.h"
 #include "core/harreader.h"
 #include "core/harwriter.h"
 #include "core/listcolumn.h"
@@ -23,7 +24,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace apptest;
@@ -285,6 +288,67 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
         QTest::qWait(300);
         QCOMPARE(answerer.answered(), 1); // no message after a cancel
+        QCOMPARE(csv("list.csv"), before);
+    }
+
+    // A cancel while the file's rows go into the list takes them out again, and the list's own
+    // rows stay, though the answer was to replace them.
+    void aCancelWhileTheRowsGoInLeavesTheList()
+    {
+        const QString file = path(QStringLiteral("many.har"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"log\":{\"version\":\"1.2\",\"creator\":{\"name\":\"Big Browser\"},\"entries\":[");
+            QByteArray block;
+            for (int i = 0; i < 400000; ++i) {
+                block += i ? "," : "";
+                block += "{\"startedDateTime\":\"2026-03-04T05:06:07Z\",\"request\":{\"method\":\"GET\","
+                         "\"url\":\"http://many.test/" + QByteArray::number(i) + "\"}}";
+                if (block.size() > (1 << 20)) {
+                    f.write(block);
+                    block.clear();
+                }
+            }
+            QVERIFY(f.write(block + "]}}") > 0);
+        }
+        listOfOneAddress("http://kept.test/");
+        const QByteArray before = csv("list.csv");
+
+        // The file's questions and dialogs run their own event loops: a timer answers them.
+        bool replaced = false;
+        bool cancelled = false;
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal); box && !replaced) {
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == QLatin1String("Replace")) {
+                        replaced = true;
+                        b->click();
+                    }
+                return;
+            }
+            auto *dialog = qobject_cast<QProgressDialog *>(modal);
+            if (cancelled || !dialog || !dialog->isVisible() || !dialog->labelText().startsWith(QLatin1String("Adding")))
+                return;
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text() == QLatin1String("Cancel")) {
+                    cancelled = true;
+                    b->click();
+                }
+        });
+        answerer.start(50);
+        // Shown at once, so that the adding is seen under way on any machine.
+        HarOpener *opener = w->findChild<HarOpener *>();
+        QVERIFY(opener);
+        opener->setProgressDelay(0);
+        const auto later = qScopeGuard([opener] { opener->setProgressDelay(1000); });
+        drop(file);
+        QTRY_VERIFY_WITH_TIMEOUT(cancelled, 60000);
+        QVERIFY(replaced);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+        QTest::qWait(300);
         QCOMPARE(csv("list.csv"), before);
     }
 

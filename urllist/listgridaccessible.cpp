@@ -4,6 +4,7 @@
 #include "urllist/listgrid.h"
 #include "core/requestlistmodel.h"
 
+#include <algorithm>
 #include <QAccessible>
 #include <QEvent>
 #include <QMenu>
@@ -243,7 +244,13 @@ TListGridAccessible::TListGridAccessible(TListGrid *grid)
                          if (!QAccessible::isActive())
                              return;
                          TListGrid *g = this->grid();
-                         for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                         // Only cells in sight are told of: a file opened changes a million, and
+                         // a screen reader reads a cell when it comes into view.
+                         const int firstShown = g->TopRow() - g->FixedRows();
+                         const int lastShown = g->lastFullyVisibleRow() + 1 - g->FixedRows();
+                         const int from = std::max(topLeft.row(), firstShown);
+                         const int to = std::min(bottomRight.row(), lastShown);
+                         for (int row = from; row <= to; ++row)
                              for (int col = topLeft.column(); col <= bottomRight.column(); ++col) {
                                  const int index = (row + g->FixedRows()) * g->ColCount() + col;
                                  for (auto type : {QAccessible::NameChanged, QAccessible::DescriptionChanged}) {
