@@ -491,8 +491,15 @@ private slots:
         QCOMPARE(journalFiles(folder), QStringList());
     }
 
+    void clearingOverwritesTheClearedRows_data()
+    {
+        QTest::addColumn<bool>("clearRows");
+        QTest::newRow("every row emptied") << false;
+        QTest::newRow("Clear URLs: one empty row left") << true;
+    }
     void clearingOverwritesTheClearedRows()
     {
+        QFETCH(bool, clearRows);
         QTemporaryDir dir;
         RequestListModel model;
         Journal journal(&model, {dir.path(), {}, 250});
@@ -514,7 +521,10 @@ private slots:
             before += fileBytes(f);
         QVERIFY(before.count(secret) >= 30);
 
-        model.blankRows();
+        if (clearRows)
+            model.clearRows();
+        else
+            model.blankRows();
         append(model, "http://after.test/", record("POST", "a=1", "text/plain", RequestWindow::Main, 1));
         journal.flush();
         for (const QString &f : files)
