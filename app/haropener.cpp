@@ -69,10 +69,8 @@ void HarOpener::chooseAndOpen()
 
 bool HarOpener::listHasRows() const
 {
-    const RequestListModel *model = m_recorder->list()->model();
-    return model->rows() > 1
-           || (model->rows() == 1 && (!model->url(0).isEmpty() || !model->request(0).isEmpty()
-                                      || !model->postText(0).isEmpty()));
+    const int rows = m_recorder->list()->model()->rows();
+    return rows > 1 || (rows == 1 && !m_recorder->lastRowIsEmpty());
 }
 
 HarOpener::Choice HarOpener::askAddOrReplace()

@@ -148,18 +148,6 @@ bool Recorder::lastRowIsEmpty() const
            && m_model->postText(last).isEmpty();
 }
 
-void Recorder::addRows(const QList<HarRow> &rows)
-{
-    addRows([&rows](RequestListModel &model) {
-        const int first = model.rows();
-        model.resizeRows(first + int(rows.size()));
-        for (int i = 0; i < rows.size(); ++i) {
-            model.setCellText(UrlColumn, first + i, rows[i].url);
-            model.setBody(first + i, rows[i].request);
-        }
-    });
-}
-
 void Recorder::fitList()
 {
     setListPanelHeight(listPanelHeight(m_list->RowCount(), m_list->DefaultRowHeight()));

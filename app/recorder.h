@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/harwriter.h"
 #include "core/requestlistmodel.h"
 #include "urllist/listgrid.h"
 #include "webview/postdata.h"
@@ -69,8 +68,6 @@ public:
     // Rows read back (from a file, a journal) go at the end of the list: addAtEnd puts them
     // after the model's rows, and an empty last row then gives way to them.
     void addRows(const std::function<void(RequestListModel &model)> &addAtEnd);
-    // The rows of a HAR file, each with its request; the POST text is made from the body.
-    void addRows(const QList<HarRow> &rows);
     // Whether the list's last row holds nothing: rows read back take its place.
     bool lastRowIsEmpty() const;
 

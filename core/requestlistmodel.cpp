@@ -15,13 +15,21 @@ const QByteArray kNoText;
 constexpr size_t kFreedAtOnce = 10000;
 } // namespace
 
-QByteArray postTextOf(const RequestRecord &request)
+namespace {
+// The bytes without their zero bytes; the same bytes, not a copy, when they hold none.
+QByteArray withoutZeroBytes(const QByteArray &bytes)
 {
-    if (request.window != RequestWindow::Main || !request.body.contains('\0'))
-        return request.body;
-    QByteArray text = request.body;
+    if (!bytes.contains('\0'))
+        return bytes;
+    QByteArray text = bytes;
     text.removeIf([](char c) { return c == '\0'; });
     return text;
+}
+} // namespace
+
+QByteArray postTextOf(const RequestRecord &request)
+{
+    return request.window == RequestWindow::Main ? withoutZeroBytes(request.body) : request.body;
 }
 
 RequestListModel::RequestListModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -345,11 +353,7 @@ CellSource RequestListModel::cellsSnapshot() const
         const size_t r = size_t(row - 1);
         if (col == UrlColumn)
             return snapshot->urls[r];
-        if (!snapshot->withoutZeros[r] || !snapshot->posts[r].contains('\0'))
-            return snapshot->posts[r];
-        QByteArray text = snapshot->posts[r];
-        text.removeIf([](char c) { return c == '\0'; });
-        return text;
+        return snapshot->withoutZeros[r] ? withoutZeroBytes(snapshot->posts[r]) : snapshot->posts[r];
     };
     return cells;
 }
