@@ -1,6 +1,7 @@
 #include "app/haropener.h"
 
-#include "app/recorder.h"
+#include "core/recordingsession.h"
+#include "urllist/listgrid.h"
 #include "core/harreader.h"
 #include "core/listcolumn.h"
 
@@ -39,11 +40,10 @@ QString harFileOf(const QList<QUrl> &urls)
     return {};
 }
 
-HarOpener::HarOpener(Recorder *recorder, QWidget *window)
-    : QObject(window), m_recorder(recorder), m_window(window)
+HarOpener::HarOpener(RecordingSession *session, TListGrid *list, QWidget *window)
+    : QObject(window), m_session(session), m_window(window)
 {
     // A scroll area gets its drags on its viewport.
-    TListGrid *list = recorder->list();
     list->setAcceptDrops(true);
     list->viewport()->setAcceptDrops(true);
     list->viewport()->installEventFilter(this);
@@ -65,12 +65,6 @@ void HarOpener::chooseAndOpen()
     const QStringList files = m_openDialog->selectedFiles();
     if (!files.isEmpty())
         open(files.first());
-}
-
-bool HarOpener::listHasRows() const
-{
-    const int rows = m_recorder->list()->model()->rows();
-    return rows > 1 || (rows == 1 && !m_recorder->lastRowIsEmpty());
 }
 
 HarOpener::Choice HarOpener::askAddOrReplace()
@@ -118,26 +112,16 @@ bool HarOpener::open(const QString &fileName)
     }
 
     Choice choice = Choice::Add;
-    if (listHasRows()) {
+    if (m_session && m_session->hasRows()) {
         progress.hide();
         choice = askAddOrReplace();
         if (choice == Choice::Cancel)
             return false;
     }
-    const int count = int(result.rows.size());
-    if (!add(std::move(result.rows), progress))
+    if (!add(std::move(result.rows), choice == Choice::Replace, progress))
         return false;
-    if (choice == Choice::Replace) {
-        // The list's rows before the file's go only now, so that a cancelled open leaves them.
-        RequestListModel *model = m_recorder->list()->model();
-        const int before = model->rows() - count;
-        if (count == 0)
-            m_recorder->clear(); // a file without pages: the list keeps its one empty row
-        else if (before > 0)
-            model->removeRows(0, before);
-    }
     progress.close();
-    m_recorder->fitList();
+    emit opened();
     return true;
 }
 
@@ -173,11 +157,15 @@ HarReadResult HarOpener::read(const QString &fileName, QProgressDialog &progress
     return result;
 }
 
-bool HarOpener::add(QList<HarRow> rows, QProgressDialog &progress)
+bool HarOpener::add(QList<HarRow> rows, bool replace, QProgressDialog &progress)
 {
     // A slice at a time, with the window's events between them: a million rows take seconds.
+    // The windows go on recording meanwhile; the session puts each slice after what is in the
+    // list by then.
     constexpr int kSliceMs = 20;
     constexpr int kBetweenLooks = 100; // rows added between two looks at the clock
+    if (!m_session)
+        return false;
     const int count = int(rows.size());
     if (count > kBetweenLooks) {
         // Shown again after its minimum duration, also after the question hid it.
@@ -186,43 +174,35 @@ bool HarOpener::add(QList<HarRow> rows, QProgressDialog &progress)
         progress.setRange(0, count);
         progress.setValue(0);
     }
-    bool added = true;
-    RequestListModel &model = *m_recorder->list()->model();
-    // The list's empty last row takes the first of the file's rows: removing it afterwards would
-    // move every row after it.
-    const bool reuseLast = m_recorder->lastRowIsEmpty();
-    const int first = reuseLast ? model.rows() - 1 : model.rows();
-    model.reserveRows(first + count);
+    QPointer<RecordingSession> session = m_session;
+    const quint64 batch = session->beginImport(replace ? RecordingSession::ImportMode::Replace
+                                                       : RecordingSession::ImportMode::Add);
     QElapsedTimer slice;
     slice.start();
     for (int from = 0; from < count; from += kBetweenLooks) {
         const int n = std::min(kBetweenLooks, count - from);
-        const int at = first + from;
-        model.resizeRows(std::max(model.rows(), at + n));
+        QList<SessionRow> some;
+        some.reserve(n);
         for (int i = 0; i < n; ++i) {
             HarRow &row = rows[from + i];
-            model.setCellText(UrlColumn, at + i, row.url);
-            model.setBody(at + i, row.request);
+            some.append({std::move(row.url), std::move(row.request), {}, true});
             row = HarRow(); // let go of it now rather than all at the end
         }
+        session->importSlice(batch, std::move(some));
         if (from + n < count && slice.elapsed() >= kSliceMs) {
             progress.setValue(from + n);
             QCoreApplication::processEvents();
+            if (!session)
+                return false;
             if (progress.wasCanceled()) {
-                const int keep = reuseLast ? first + 1 : first;
-                model.removeRows(keep, model.rows() - keep);
-                if (reuseLast) {
-                    model.setCellText(UrlColumn, first, {});
-                    model.setRequest(first, {});
-                    model.setCellText(PostDataColumn, first, {});
-                }
-                added = false;
-                break;
+                session->cancelImport(batch);
+                return false;
             }
             slice.restart();
         }
     }
-    return added;
+    session->finishImport(batch);
+    return true;
 }
 
 bool HarOpener::eventFilter(QObject *watched, QEvent *event)

@@ -11,7 +11,8 @@
 class QFileDialog;
 class QProgressDialog;
 class QWidget;
-class Recorder;
+class RecordingSession;
+class TListGrid;
 
 // Opens HAR files into the window's list: one chosen in a file dialog, one named on the command
 // line, one dropped on the list. Reading that takes more than a second shows its progress and
@@ -21,7 +22,8 @@ class HarOpener : public QObject
 {
     Q_OBJECT
 public:
-    HarOpener(Recorder *recorder, QWidget *window);
+    // The file's rows go into the session; list takes dropped files; window owns the dialogs.
+    HarOpener(RecordingSession *session, TListGrid *list, QWidget *window);
 
     // Asks for a file (the window's OpenDialog1) and opens it.
     void chooseAndOpen();
@@ -30,6 +32,10 @@ public:
     // How long reading or adding rows goes on before its progress is shown (1 s; tests shorten it).
     void setProgressDelay(int ms) { m_progressDelay = ms; }
 
+signals:
+    // The file's rows are in the list.
+    void opened();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -37,11 +43,11 @@ private:
     enum class Choice { Add, Replace, Cancel };
     Choice askAddOrReplace();
     HarReadResult read(const QString &fileName, QProgressDialog &progress);
-    // Returns false when cancelled: then none of the rows are in the list.
-    bool add(QList<HarRow> rows, QProgressDialog &progress);
-    bool listHasRows() const;
+    // Returns false when cancelled: then none of the file's rows are in the list. A Replace
+    // drops the rows there were before only once all of the file's are in.
+    bool add(QList<HarRow> rows, bool replace, QProgressDialog &progress);
 
-    Recorder *m_recorder;
+    QPointer<RecordingSession> m_session;
     QWidget *m_window;
     QPointer<QFileDialog> m_openDialog;
     bool m_busy = false;

@@ -6,6 +6,7 @@
 #include "core/curlcommand.h"
 #include "core/harwriter.h"
 #include "core/listcolumn.h"
+#include "core/recordingsession.h"
 #include "urllist/clipboardcopy.h"
 #include "urllist/listgrid.h"
 
@@ -13,6 +14,15 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QWebEngineHttpRequest>
+
+namespace {
+// The request of a row of the list, from the session that holds it.
+RequestRecord rowRequest(const TListGrid &list, int row)
+{
+    const RecordingSession *session = list.session();
+    return session->request(session->rowOf(list.RowId(row)));
+}
+} // namespace
 
 ListCommands::ListCommands(TListGrid *list, QWidget *window)
     : QObject(window), m_list(list), m_window(window), m_menu(new QMenu(window))
@@ -135,7 +145,7 @@ bool ListCommands::save(SaveKind kind, const QString &fileName)
             m_list->SaveHtml(fileName, progress.ticker());
             break;
         case SaveKind::Har:
-            SaveHar(harRows(*m_list->model()), fileName, progress.ticker());
+            SaveHar(harRows(*m_list->session()), fileName, progress.ticker());
             break;
         }
     } catch (const SaveCancelled &) {
@@ -166,7 +176,7 @@ void ListCommands::showRequest(TListGrid *list, int row)
         m_requestWindow = new TRequestWindow(m_window);
         m_requestWindow->setFont(m_window->font());
     }
-    m_requestWindow->setRequest(list->RowRequest(row), list->CellText(UrlColumn, row));
+    m_requestWindow->setRequest(rowRequest(*list, row), list->CellText(UrlColumn, row));
     m_requestWindow->show();
     m_requestWindow->raise();
     m_requestWindow->activateWindow();
@@ -176,7 +186,7 @@ void ListCommands::CopyAsCurl1Click()
 {
     if (TListGrid *list = menuList()) {
         const int row = list->Selection().Top;
-        SetClipboardText(curlCommand(list->RowRequest(row), list->CellText(UrlColumn, row)));
+        SetClipboardText(curlCommand(rowRequest(*list, row), list->CellText(UrlColumn, row)));
     }
 }
 
@@ -186,5 +196,5 @@ void ListCommands::ReplayRequest1Click()
     const int row = list ? list->Selection().Top : 0;
     if (!list || row < list->FixedRows() || list->CellText(UrlColumn, row).isEmpty())
         return;
-    emit replayRequested(replayRequest(list->RowRequest(row), list->CellText(UrlColumn, row)));
+    emit replayRequested(replayRequest(rowRequest(*list, row), list->CellText(UrlColumn, row)));
 }

@@ -9,7 +9,10 @@
 #include "urllist/listgrid.h"
 #include "app/haropener.h"
 #include "app/listcommands.h"
+#include "app/listpanel.h"
 #include "app/recorder.h"
+#include "core/recordingsession.h"
+#include "core/requestlistmodel.h"
 #include "app/surfaccessible.h"
 #include "app/surftoolbar.h"
 #include "addressbox/addresscombo.h"
@@ -52,7 +55,10 @@ constexpr int kClientHeight = 566;
 
 } // namespace
 
-TSurfWindow::TSurfWindow(QWidget *parent) : QWidget(parent)
+TSurfWindow::TSurfWindow(QWidget *parent)
+    : QWidget(parent),
+      m_session(std::make_unique<RecordingSession>()),
+      m_model(std::make_unique<RequestListModel>(m_session.get()))
 {
     setObjectName(QStringLiteral("SurfWindow"));
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
@@ -89,10 +95,21 @@ TSurfWindow::TSurfWindow(QWidget *parent) : QWidget(parent)
 
     createListPanel();
     layout->addWidget(Panel5);
-    recorder = new Recorder(surfdata, Panel5, this);
-    connect(m_findBar, &TFindBar::opened, this, [this] { recorder->setListPanelExtra(m_findBar->sizeHint().height()); });
-    connect(m_findBar, &TFindBar::closed, this, [this] { recorder->setListPanelExtra(0); });
-    m_journal = new Journal(surfdata->model(), this);
+    recorder = new Recorder(m_session.get(), this);
+    m_listPanel = new ListPanel(surfdata, Panel5, this);
+    // The main window's list follows what its own view records; the external window's rows
+    // leave the panel as it is.
+    connect(recorder, &Recorder::recorded, this, [this](quint64, RequestWindow window) {
+        if (window == RequestWindow::Main)
+            m_listPanel->fitList();
+    });
+    connect(recorder, &Recorder::bodyAttached, this, [this](quint64, RequestWindow window) {
+        if (window == RequestWindow::Main)
+            surfdata->FitColumnWidth(PostDataColumn);
+    });
+    connect(m_findBar, &TFindBar::opened, this, [this] { m_listPanel->setExtra(m_findBar->sizeHint().height()); });
+    connect(m_findBar, &TFindBar::closed, this, [this] { m_listPanel->setExtra(0); });
+    m_journal = new Journal(m_session.get(), this);
 
     createBanners();
     for (TBannerPanel *b : m_banners)
@@ -109,7 +126,8 @@ TSurfWindow::TSurfWindow(QWidget *parent) : QWidget(parent)
     m_listCommands = new ListCommands(surfdata, this);
     connect(m_listCommands, &ListCommands::replayRequested, this,
             [this](const QWebEngineHttpRequest &request) { WebBrowser2->LoadRequest(request); });
-    m_harOpener = new HarOpener(recorder, this);
+    m_harOpener = new HarOpener(m_session.get(), surfdata, this);
+    connect(m_harOpener, &HarOpener::opened, m_listPanel, &ListPanel::fitList);
     connect(m_listCommands, &ListCommands::openHarRequested, m_harOpener, &HarOpener::chooseAndOpen);
     connect(m_listCommands, &ListCommands::findRequested, m_findBar, &TFindBar::open);
 
@@ -128,6 +146,12 @@ TSurfWindow::TSurfWindow(QWidget *parent) : QWidget(parent)
 TSurfWindow::~TSurfWindow()
 {
     FormDestroy();
+    // The widgets and the journal go while the rows they follow are still there.
+    QList<QPointer<QObject>> children;
+    for (QObject *child : this->children())
+        children.append(child);
+    for (const QPointer<QObject> &child : children)
+        delete child.data();
 }
 
 void TSurfWindow::createToolBar()
@@ -183,7 +207,7 @@ void TSurfWindow::createListPanel()
     auto *l = new QVBoxLayout(Panel5);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
-    surfdata = new TListGrid(Panel5);
+    surfdata = new TListGrid(m_model.get(), Panel5);
     surfdata->setObjectName(QStringLiteral("surfdata"));
     l->addWidget(surfdata);
     // Hidden until Ctrl+F on the list or "Find…" opens it: the panel then grows by its height.
@@ -250,7 +274,7 @@ void TSurfWindow::FormShow()
     BannerPanel2->setVisible(n == 2);
     BannerPanel3->setVisible(n == 3);
 
-    recorder->showWholeList();
+    m_listPanel->showWholeList();
 
     // Go comes last, with the bottom controls in place: the web view then makes its page's
     // surface once, at its final size, and the page is not rendered a second time for a resize.
@@ -282,8 +306,8 @@ void TSurfWindow::FormDestroy()
 
 bool TSurfWindow::restoreRows(const JournalContents &contents)
 {
-    recorder->addRows([&contents](RequestListModel &model) { restoreInto(model, contents); });
-    recorder->fitList();
+    restoreInto(*m_session, contents);
+    m_listPanel->fitList();
     m_journal->flush();
     return m_journal->isRecording();
 }
@@ -354,7 +378,7 @@ void TSurfWindow::Button7Click()
 void TSurfWindow::WebBrowser2BeforeNavigate2(TWebBrowser *, const QString &url, const PostDataRef &postData)
 {
     AddressBox->SetText(url);
-    recorder->record(toAnsi(url), postData, Recorder::MainWindow);
+    recorder->record(toAnsi(url), postData, RequestWindow::Main);
 }
 
 void TSurfWindow::WebBrowser2NewWindow2(TWebBrowser *, QWebEnginePage **ppDisp, bool *)
@@ -373,13 +397,14 @@ void TSurfWindow::ToolButton10Click()
 
 void TSurfWindow::ToolButton12Click()
 {
-    recorder->deleteCurrentRow();
+    // The only row left is emptied instead: the session always keeps one.
+    m_session->remove({surfdata->RowId(surfdata->CurrentRow())});
 }
 
 void TSurfWindow::ToolButton13Click()
 {
-    recorder->clear();
-    recorder->showWholeList();
+    m_session->clear();
+    m_listPanel->showWholeList();
 }
 
 void TSurfWindow::surfdataAnchorClick(TListGrid *, int, int, const QByteArray &anchor, bool *autoHandle)

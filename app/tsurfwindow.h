@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "webview/postdata.h"
 
 #include <QByteArray>
@@ -29,6 +31,9 @@ class TWebBrowser;
 class Tsurfwindow2;
 class ListCommands;
 class Recorder;
+class RecordingSession;
+class RequestListModel;
+class ListPanel;
 class HarOpener;
 class Journal;
 struct JournalContents;
@@ -43,6 +48,9 @@ public:
 
     explicit TSurfWindow(QWidget *parent = nullptr);
     ~TSurfWindow() override;
+
+    // The recording both windows write into, and the list model over it.
+    RecordingSession *session() const { return m_session.get(); }
 
     // The program's one external window, which this window owns.
     Tsurfwindow2 *externalWindow() const { return surfwindow2; }
@@ -87,6 +95,10 @@ protected:
 private:
     friend void describeForAccessibility(TSurfWindow *window);
 
+    // The rows and the view model over them outlive every widget that shows them.
+    std::unique_ptr<RecordingSession> m_session;
+    std::unique_ptr<RequestListModel> m_model;
+
     // Controls, named as in the window's design; tests and tools find them by these names.
     SurfToolBar *ToolBar1 = nullptr;
     QToolButton *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton5 = nullptr, *ToolButton10 = nullptr,
@@ -107,8 +119,9 @@ private:
     QStatusBar *StatusBar1 = nullptr;
     TFormPlacement *FormPlacement1 = nullptr;
     Tsurfwindow2 *surfwindow2 = nullptr;
-    // Writes every recorded row, for this window and the external one.
+    // Joins both windows' views to the session.
     Recorder *recorder = nullptr;
+    ListPanel *m_listPanel = nullptr;
 
 
     void createToolBar();

@@ -149,5 +149,5 @@ void Tsurfwindow2::WebBrowser2WindowClosing(TWebBrowser *)
 void Tsurfwindow2::WebBrowser2BeforeNavigate2(TWebBrowser *, const QString &url, const PostDataRef &postData)
 {
     url1->setText(shownAddress(url));
-    m_recorder->record(toAnsi(url), postData, Recorder::ExternalWindow);
+    m_recorder->record(toAnsi(url), postData, RequestWindow::External);
 }

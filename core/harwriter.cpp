@@ -4,7 +4,7 @@
 #include "core/hexdigit.h"
 #include "core/requestbody.h"
 #include "core/utctime.h"
-#include "core/requestlistmodel.h"
+#include "core/recordingsession.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -422,7 +422,7 @@ struct RowRef
 };
 
 // The document: the log with its creator, the entries of the rows that hold a request, in order,
-// and the version. rowAt(i) gives row i as a RowRef.
+// and the version. rowAt(i) gives row i as a RowRef or a HarRow.
 template <typename RowAt>
 void produceHar(int rows, const RowAt &rowAt, const SaveTicker &ticker, const ByteSink &sink)
 {
@@ -441,7 +441,7 @@ void produceHar(int rows, const RowAt &rowAt, const SaveTicker &ticker, const By
     json.name("entries");
     json.beginArray();
     for (int i = 0; i < rows; ++i) {
-        const RowRef row = rowAt(i);
+        const auto row = rowAt(i);
         if (!row.request.isEmpty()) {
             json.element();
             harEntry(json, row.url, row.request);
@@ -468,19 +468,19 @@ QByteArray harDocument(const QList<HarRow> &rows)
     return document;
 }
 
-QList<HarRow> harRows(const RequestListModel &model)
+QList<HarRow> harRows(const RecordingSession &session)
 {
     QList<HarRow> rows;
-    rows.reserve(model.rows());
-    for (int row = 0; row < model.rows(); ++row)
-        rows.append({model.url(row), model.request(row)});
+    rows.reserve(session.rows());
+    for (int row = 0; row < session.rows(); ++row)
+        rows.append({session.url(row), session.request(row)});
     return rows;
 }
 
-void SaveHar(const RequestListModel &model, const QString &fileName)
+void SaveHar(const RecordingSession &session, const QString &fileName)
 {
-    saveListFile(fileName, [&model](const ByteSink &sink) {
-        produceHar(model.rows(), [&model](int i) { return RowRef{model.url(i), model.request(i)}; }, {}, sink);
+    saveListFile(fileName, [&session](const ByteSink &sink) {
+        produceHar(session.rows(), [&session](int i) { return HarRow{session.url(i), session.request(i)}; }, {}, sink);
     });
 }
 

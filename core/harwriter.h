@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-class RequestListModel;
+class RecordingSession;
 
 // One row of the list as a HAR entry: the URL cell's text and the row's request.
 struct HarRow
@@ -24,11 +24,11 @@ struct HarRow
 QByteArray harDocument(const QList<HarRow> &rows);
 
 // The rows of the list (each address with the row's request).
-QList<HarRow> harRows(const RequestListModel &model);
+QList<HarRow> harRows(const RecordingSession &session);
 
-// Writes harDocument(harRows(model)) to fileName, as the list's other file writers do: the file
+// Writes harDocument(harRows(session)) to fileName, as the list's other file writers do: the file
 // is replaced only once every byte is written; throws EListGridError("Cannot Create file " +
 // fileName) when it cannot be created.
-void SaveHar(const RequestListModel &model, const QString &fileName);
+void SaveHar(const RecordingSession &session, const QString &fileName);
 // The same from rows taken before (harRows), asking the ticker after each row.
 void SaveHar(const QList<HarRow> &rows, const QString &fileName, const SaveTicker &ticker);

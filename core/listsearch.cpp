@@ -1,7 +1,7 @@
 #include "core/listsearch.h"
 
 #include "core/listcolumn.h"
-#include "core/requestlistmodel.h"
+#include "core/recordingsession.h"
 
 #include <algorithm>
 #include <array>
@@ -114,7 +114,7 @@ qsizetype findFolded(QByteArrayView text, QByteArrayView foldedNeedle, qsizetype
     return -1;
 }
 
-ListSearch::ListSearch(RequestListModel *model, QObject *parent) : QObject(parent), m_model(model) {}
+ListSearch::ListSearch(RecordingSession *session, QObject *parent) : QObject(parent), m_model(session) {}
 
 ListSearch::~ListSearch()
 {
@@ -245,7 +245,7 @@ void ListSearch::collect(int from, int to, std::vector<int> &matches) const
             continue;
 #ifdef TS_SEARCH_SSE2
         if (readingBodies && row + kPrefetchAhead < rows) {
-            const QByteArray &body = m_model->request(row + kPrefetchAhead).body;
+            const QByteArray &body = m_model->body(row + kPrefetchAhead);
             const qsizetype ahead = std::min(body.size(), kPrefetchBytes);
             for (qsizetype at = 0; at < ahead; at += 64)
                 _mm_prefetch(body.constData() + at, _MM_HINT_T0);
@@ -276,11 +276,10 @@ int ListSearch::columnOf(int row) const
         return findFolded(m_model->postText(row), m_needle) >= 0 ? PostDataColumn : -1;
     // The text is the body's bytes; the main window's leaves its zero bytes out, so a match may
     // span them: that text is made only for a body that holds a zero and no plain match.
-    const RequestRecord &request = m_model->request(row);
     bool sawZero = false;
-    if (findFolded(request.body, m_needle, 0, &sawZero) >= 0)
+    if (findFolded(m_model->body(row), m_needle, 0, &sawZero) >= 0)
         return PostDataColumn;
-    return sawZero && request.window == RequestWindow::Main && findFolded(m_model->postText(row), m_needle) >= 0
+    return sawZero && m_model->window(row) == RequestWindow::Main && findFolded(m_model->postText(row), m_needle) >= 0
         ? PostDataColumn
         : -1;
 }
@@ -426,9 +425,10 @@ void ListSearch::rowsRemoved(int first, int last)
     emit changed();
 }
 
-void ListSearch::rowsChanged(int first, int last)
+void ListSearch::rowsChanged(int first, int last, unsigned changes)
 {
-    if (m_needle.isEmpty() || first < 0)
+    // Only the texts can change what matches.
+    if (m_needle.isEmpty() || first < 0 || !(changes & (UrlTextChanged | PostTextChanged)))
         return;
     if (!m_candidates.empty())
         for (int row = first; row <= last && size_t(row) < m_candidates.size(); ++row)

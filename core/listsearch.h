@@ -10,7 +10,7 @@
 #include <chrono>
 #include <vector>
 
-class RequestListModel;
+class RecordingSession;
 
 // Case-insensitive byte search, as the find bar matches: the ASCII letters A-Z and a-z are the
 // same letter; every other byte must be equal. Texts are 8-bit, so a letter beyond ASCII (an "é"
@@ -23,7 +23,7 @@ QByteArray foldAscii(QByteArrayView text);
 qsizetype findFolded(QByteArrayView text, QByteArrayView foldedNeedle, qsizetype from = 0,
                      bool *sawZero = nullptr);
 
-// Finds the rows of a RequestListModel whose address or POST text (as the cell shows it) holds
+// Finds the rows of the recording session whose address or POST text (as the cell shows it) holds
 // a needle. The scan runs in slices (run, step) so that the user-interface thread stays free: it
 // starts at a given row, goes to the end, then wraps to the first row. Starting again cancels
 // the scan under way. The list may change at any time: rows added, removed, changed or all
@@ -35,7 +35,7 @@ class ListSearch : public QObject, private RequestListFollower
 {
     Q_OBJECT
 public:
-    explicit ListSearch(RequestListModel *model, QObject *parent = nullptr);
+    explicit ListSearch(RecordingSession *session, QObject *parent = nullptr);
     ~ListSearch() override;
 
     // A new needle, searched from fromRow on (held to the list). An empty needle matches no row
@@ -85,15 +85,15 @@ private:
     void dropMatch(int row);
     void restart();
     void follow(bool on);
-    // The list's changes, told by the model while a needle is set.
+    // The list's changes, told by the session while a needle is set.
     void rowsInserted(int first, int last) override;
     void rowsRemoved(int first, int last) override;
-    void rowsChanged(int first, int last) override;
+    void rowsChanged(int first, int last, unsigned changes) override;
     void headingsChanged() override {}
     void rowsBlanked() override;
     void retest(int row);
 
-    QPointer<RequestListModel> m_model;
+    QPointer<RecordingSession> m_model;
     bool m_following = false;
     QByteArray m_needle; // folded
     Phase m_phase = Phase::Done;

@@ -1,6 +1,6 @@
 #include "journal/journal.h"
 
-#include "core/requestlistmodel.h"
+#include "core/recordingsession.h"
 #include "journal/journalwriter.h"
 
 #include <QCoreApplication>
@@ -32,19 +32,16 @@ QString newJournalName()
 
 } // namespace
 
-Journal::Journal(RequestListModel *model, QObject *parent) : Journal(model, Options(), parent) {}
+Journal::Journal(RecordingSession *session, QObject *parent) : Journal(session, Options(), parent) {}
 
-Journal::Journal(RequestListModel *model, const Options &options, QObject *parent) : QObject(parent), m_model(model)
+Journal::Journal(RecordingSession *session, const Options &options, QObject *parent) : QObject(parent), m_model(session)
 {
     const QString folder = options.folder.isEmpty() ? defaultFolder() : options.folder;
     const QString name = options.fileName.isEmpty() ? newJournalName() : options.fileName;
     m_writer = std::make_unique<JournalWriter>(folder, QDir(folder).filePath(name), options.commitIntervalMs);
     connect(m_writer.get(), &JournalWriter::failed, this, &Journal::writerFailed, Qt::QueuedConnection);
-    if (model) {
-        model->addFollower(this);
-        // Rows in another order: written again whole.
-        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { reset(true); });
-        connect(model, &QAbstractItemModel::rowsMoved, this, [this] { reset(true); });
+    if (session) {
+        session->addFollower(this);
         m_openRowTimer.setSingleShot(true);
         m_openRowTimer.setInterval(kOpenRowMs);
         connect(&m_openRowTimer, &QTimer::timeout, this, &Journal::takeOpenRow);
@@ -94,7 +91,6 @@ void Journal::finish()
     m_openRowTimer.stop();
     if (m_model) {
         m_model->removeFollower(this);
-        disconnect(m_model, nullptr, this, nullptr);
     }
     m_writer->finish();
     m_entries = {};
@@ -132,7 +128,7 @@ void Journal::rowsInserted(int first, int last)
     const bool roomy = step > 0 && (!atEnd || low < high - kStep * (count + 1));
     m_entries.insert(m_entries.begin() + first, size_t(count), Entry{});
     for (int i = 0; i < count; ++i)
-        m_entries[at + size_t(i)] = {m_model->rowId(first + i), low + step * (i + 1)};
+        m_entries[at + size_t(i)] = {m_model->idAt(first + i), low + step * (i + 1)};
     if (!roomy)
         renumber(first, last);
     if (m_openRow >= first)
@@ -190,7 +186,7 @@ void Journal::rowsRemoved(int first, int last)
     m_entries.erase(m_entries.begin() + first, m_entries.begin() + last + 1);
 }
 
-void Journal::rowsChanged(int first, int last)
+void Journal::rowsChanged(int first, int last, unsigned)
 {
     // The row being written is taken when it is done with (m_openRow is -1 once stopped).
     if (first == last && first == m_openRow && m_entries[size_t(first)].id == m_openId)
@@ -215,9 +211,8 @@ void Journal::reset(bool clear)
         m_writer->clear();
     m_entries.clear();
     const int rows = m_model->rows();
-    m_entries.reserve(size_t(rows));
     for (int r = 0; r < rows; ++r) {
-        m_entries.push_back({m_model->rowId(r), kStep * qint64(r + 1)});
+        m_entries.push_back({m_model->idAt(r), kStep * qint64(r + 1)});
         m_writer->put(m_entries.back().id, m_entries.back().pos, snapshot(r));
     }
 }

@@ -7,11 +7,12 @@
 #include <QString>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
 class JournalWriter;
-class RequestListModel;
+class RecordingSession;
 struct JournalRow;
 
 // Keeps a journal of a list as it changes, in an SQLite file of its own, so that the list can be
@@ -36,8 +37,8 @@ public:
         int commitIntervalMs = 250;
     };
 
-    explicit Journal(RequestListModel *model, QObject *parent = nullptr);
-    Journal(RequestListModel *model, const Options &options, QObject *parent = nullptr);
+    explicit Journal(RecordingSession *session, QObject *parent = nullptr);
+    Journal(RecordingSession *session, const Options &options, QObject *parent = nullptr);
     ~Journal() override;
 
     // The "journals" folder in the user's data folder for the program.
@@ -68,7 +69,7 @@ private:
     // The list's changes, told by plain calls: a row recorded costs the list no signal delivery.
     void rowsInserted(int first, int last) override;
     void rowsRemoved(int first, int last) override;
-    void rowsChanged(int first, int last) override;
+    void rowsChanged(int first, int last, unsigned changes) override;
     void headingsChanged() override;
     void rowsBlanked() override;
     void reset(bool clear);
@@ -77,10 +78,10 @@ private:
     void takeOpenRow();
     void writerFailed(const QString &reason);
 
-    QPointer<RequestListModel> m_model;
+    QPointer<RecordingSession> m_model;
     std::unique_ptr<JournalWriter> m_writer;
     // The rows' ids and order keys, in the list's order.
-    std::vector<Entry> m_entries;
+    std::deque<Entry> m_entries;
     // The row being written, queued when done with: when another row changes or is added, or
     // the timer runs out.
     int m_openRow = -1;

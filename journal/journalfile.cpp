@@ -1,7 +1,7 @@
 #include "journal/journalfile.h"
 
 #include "core/listcolumn.h"
-#include "core/requestlistmodel.h"
+#include "core/recordingsession.h"
 #include "core/utctime.h"
 #include "journal/journalschema.h"
 
@@ -190,23 +190,15 @@ QString restoreQuestion(const JournalInfo &info)
     return QStringLiteral("Trailscribe did not close normally. Restore the list it was recording? (%1)").arg(count);
 }
 
-void restoreInto(RequestListModel &model, const JournalContents &contents)
+void restoreInto(RecordingSession &session, const JournalContents &contents)
 {
-    for (int col = 0; col < RequestListModel::kColumns; ++col) {
+    for (int col = 0; col < RecordingSession::kColumns; ++col) {
         if (!contents.headings[size_t(col)].isNull())
-            model.setHeading(col, contents.headings[size_t(col)]);
+            session.setHeading(col, contents.headings[size_t(col)]);
     }
-    const int first = model.rows();
-    model.resizeRows(first + int(contents.rows.size()));
-    for (int i = 0; i < contents.rows.size(); ++i) {
-        const JournalRow &row = contents.rows[i];
-        const int r = first + i;
-        model.setCellText(UrlColumn, r, row.url);
-        if (row.postFollowsBody) {
-            model.setBody(r, row.request);
-        } else {
-            model.setRequest(r, row.request);
-            model.setCellText(PostDataColumn, r, row.postText);
-        }
-    }
+    QList<SessionRow> rows;
+    rows.reserve(contents.rows.size());
+    for (const JournalRow &row : contents.rows)
+        rows.append({row.url, row.request, row.postText, row.postFollowsBody});
+    session.importRows(std::move(rows));
 }

@@ -10,7 +10,7 @@
 #include <array>
 #include <functional>
 
-class RequestListModel;
+class RecordingSession;
 
 // One row of the list as a journal keeps it.
 struct JournalRow
@@ -62,6 +62,6 @@ bool discardJournal(const QString &fileName);
 // The question the program asks at start-up about a journal left behind.
 QString restoreQuestion(const JournalInfo &info);
 
-// Puts the rows read back after the model's own rows, as they were; the headings replace the
-// model's where the journal has them.
-void restoreInto(RequestListModel &model, const JournalContents &contents);
+// Puts the rows read back at the end of the list, as they were (an empty last row gives way to
+// them); the headings replace the session's where the journal has them.
+void restoreInto(RecordingSession &session, const JournalContents &contents);

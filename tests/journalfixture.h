@@ -3,7 +3,7 @@
 // Lists for the journal's tests, made the same way in the test and in the program it kills, and
 // a row-by-row comparison that names the first field that differs.
 #include "core/listcolumn.h"
-#include "core/requestlistmodel.h"
+#include "core/recordingsession.h"
 #include "core/utctime.h"
 #include "journal/journalfile.h"
 
@@ -25,20 +25,36 @@ inline RequestRecord record(const QByteArray &method, const QByteArray &body, co
     return r;
 }
 
-// A row as the recorder makes it: the address and a GET, then the body, which makes the POST
-// text follow it.
-inline void append(RequestListModel &model, const QByteArray &url, const RequestRecord &post)
+// The body of a POST record, as the capture hands it over.
+inline CapturedBody bodyOf(const RequestRecord &post)
 {
-    model.resizeRows(model.rows() + 1);
-    const int row = model.rows() - 1;
-    model.setCellText(UrlColumn, row, url);
+    return {post.body, post.contentType, post.doubt, post.source, post.boundaryRemade};
+}
+
+// A row as the recorder makes it: the address and a GET, then the body, which makes the POST
+// text follow it. Returns the row's id.
+inline quint64 append(RecordingSession &session, const QByteArray &url, const RequestRecord &post)
+{
     RequestRecord get = post;
     get.method = "GET";
     get.body.clear();
     get.contentType.clear();
-    model.setRequest(row, get);
+    get.doubt.clear();
+    get.source = BodySource::None;
+    get.boundaryRemade = false;
+    if (post.method != "POST")
+        get = post;
+    const quint64 id = session.recordNavigation(url, get);
     if (post.method == "POST")
-        model.setBody(row, post);
+        session.attachBody(id, bodyOf(post));
+    return id;
+}
+
+// A row added empty at the end, as the list's own row count makes it.
+inline quint64 appendEmpty(RecordingSession &session)
+{
+    session.resizeRows(session.rows() + 1);
+    return session.idAt(session.rows() - 1);
 }
 
 // A body of n bytes of every value, different for each seed.
@@ -50,61 +66,61 @@ inline QByteArray bytes(int n, int seed)
     return b;
 }
 
-// Every kind of row, and every change the list goes through: rows put before others, a row
-// deleted, a doubt and a body that come late, a POST text typed over, a large body.
-inline void fillList(RequestListModel &model)
+// Every kind of row, and every change the list goes through: rows deleted, a doubt and a body
+// that come late, a POST text typed over, a large body, rows typed by hand.
+inline void fillList(RecordingSession &session)
 {
     static const char multipart[] = "--B0und\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.bin\"\r\n"
                                     "Content-Type: application/octet-stream\r\n\r\n\x01\x00\xff\r\n--B0und--\r\n";
     const auto main = RequestWindow::Main;
     const QByteArray form = "application/x-www-form-urlencoded";
-    model.setHeading(PostDataColumn, "POST-DATA \xe9");
-    append(model, "http://127.0.0.1:8080/", record("GET", {}, {}, main, 1));
-    append(model, "http://example.test/form?e=%E9", record("POST", QByteArray("a=1&b=x+y\0tail", 14), form, main, 2));
+    session.setHeading(PostDataColumn, "POST-DATA \xe9");
+    append(session, "http://example.test/first", record("GET", {}, {}, main, 7));
+    append(session, "http://127.0.0.1:8080/", record("GET", {}, {}, main, 1));
+    const quint64 form1 = append(session, "http://example.test/form?e=%E9",
+                                 record("POST", QByteArray("a=1&b=x+y\0tail", 14), form, main, 2));
     RequestRecord external = record("POST", QByteArray("\0\xff\xe9=1", 5), form, RequestWindow::External, 3);
     external.doubt = QStringLiteral("The body may be another request's.");
     external.source = BodySource::Network;
-    append(model, "http://example.test/ext", external);
+    append(session, "http://example.test/ext", external);
+    const quint64 typed = appendEmpty(session);
+    session.setCellText(typed, UrlColumn, "http://h/\xe9\x80");
+    const quint64 plain = appendEmpty(session);
+    session.setRequest(plain, record("POST", "k=v", "text/plain", RequestWindow::External, 8));
+    const quint64 gone = append(session, "http://example.test/gone", record("GET", {}, {}, main, 8));
     RequestRecord frame = record("POST", QByteArray(multipart, sizeof(multipart) - 1),
                                  "multipart/form-data; boundary=B0und", main, 4);
     frame.frame = RequestFrame::Frame;
     frame.boundaryRemade = true;
-    append(model, "http://example.test/frame", frame);
+    append(session, "http://example.test/frame", frame);
     // Typed by hand: no request, and a text over a body that reads the same as the body.
-    model.resizeRows(model.rows() + 1);
-    model.setCellText(UrlColumn, model.rows() - 1, "mailto:x@y.z");
-    model.setCellText(PostDataColumn, model.rows() - 1, "{\\rtf1\\ansi hello\\par world}");
-    append(model, "http://example.test/typed-over", record("POST", "same=text", form, main, 5));
-    model.setCellText(PostDataColumn, model.rows() - 1, "same=text");
+    const quint64 mail = appendEmpty(session);
+    session.setCellText(mail, UrlColumn, "mailto:x@y.z");
+    session.setCellText(mail, PostDataColumn, "{\\rtf1\\ansi hello\\par world}");
+    const quint64 over = append(session, "http://example.test/typed-over", record("POST", "same=text", form, main, 5));
+    session.setCellText(over, PostDataColumn, "same=text");
     RequestRecord large = record("POST", bytes(2 << 20, 1), "application/octet-stream", main, 6);
     large.source = BodySource::HarFile;
-    append(model, "http://example.test/large", large);
-    // Put before others, one at the top and two in the middle.
-    model.insertRows(0, 1);
-    model.setCellText(UrlColumn, 0, "http://example.test/first");
-    model.setRequest(0, record("GET", {}, {}, main, 7));
-    model.insertRows(3, 2);
-    model.setCellText(UrlColumn, 3, "http://h/\xe9\x80");
-    model.setBody(4, record("POST", "k=v", "text/plain", RequestWindow::External, 8));
-    model.removeRows(5, 1);
-    model.setDoubt(2, QStringLiteral("late doubt"));
-    append(model, "http://example.test/late", record("GET", {}, {}, main, 9));
-    model.setBody(model.rows() - 1, record("POST", "late=1", form, main, 9));
+    append(session, "http://example.test/large", large);
+    session.remove({gone});
+    session.setDoubt(form1, QStringLiteral("late doubt"));
+    const quint64 late = append(session, "http://example.test/late", record("GET", {}, {}, main, 9));
+    session.attachBody(late, bodyOf(record("POST", "late=1", form, main, 9)));
     RequestRecord noTime = record("GET", {}, {}, RequestWindow::Unknown, 0);
     noTime.recorded = QDateTime();
-    append(model, "http://example.test/no-time", noTime);
-    model.resizeRows(model.rows() + 1); // the last row, left empty for the next address
+    append(session, "http://example.test/no-time", noTime);
+    appendEmpty(session); // the last row, left empty for the next address
 }
 
 // The row as the list holds it.
-inline JournalRow rowOf(const RequestListModel &model, int row)
+inline JournalRow rowOf(const RecordingSession &session, int row)
 {
     JournalRow r;
-    r.url = model.url(row);
-    r.request = model.request(row);
-    r.postFollowsBody = model.postTextFollowsBody(row);
+    r.url = session.url(row);
+    r.request = session.request(row);
+    r.postFollowsBody = session.postTextFollowsBody(row);
     if (!r.postFollowsBody)
-        r.postText = model.postText(row);
+        r.postText = session.postText(row);
     return r;
 }
 
@@ -146,15 +162,15 @@ inline QString difference(const JournalRow &want, const JournalRow &got)
 }
 
 // The first row, from `first` on, in which the rows read back differ from the list's.
-inline QString listDifference(const RequestListModel &model, const QList<JournalRow> &rows, int first = 0,
+inline QString listDifference(const RecordingSession &session, const QList<JournalRow> &rows, int first = 0,
                               int count = -1)
 {
     if (count < 0)
-        count = model.rows() - first;
+        count = session.rows() - first;
     if (rows.size() < first + count)
         return QStringLiteral("%1 rows read back, want at least %2").arg(rows.size()).arg(first + count);
     for (int r = first; r < first + count; ++r) {
-        const QString d = difference(rowOf(model, r), rows[r]);
+        const QString d = difference(rowOf(session, r), rows[r]);
         if (!d.isEmpty())
             return QStringLiteral("row %1: %2").arg(r).arg(d);
     }

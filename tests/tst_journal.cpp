@@ -44,18 +44,18 @@ int recordUntilKilled(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[2]);
-    RequestListModel model;
-    Journal journal(&model, {QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]), 250});
+    RecordingSession session;
+    Journal journal(&session, {QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]), 250});
     QTimer stream;
     int n = 0;
     if (mode == QLatin1String("large")) {
         for (int i = 0; i < kLargeRows; ++i)
-            append(model, largeUrl(i), largeRecord(i));
+            append(session, largeUrl(i), largeRecord(i));
         journal.flush();
     } else {
-        fillList(model);
+        fillList(session);
         QObject::connect(&stream, &QTimer::timeout, [&] {
-            append(model, streamUrl(n), record("POST", bytes(1000, n), "text/plain", RequestWindow::Main, n));
+            append(session, streamUrl(n), record("POST", bytes(1000, n), "text/plain", RequestWindow::Main, n));
             std::printf("row %d\n", n++);
             std::fflush(stdout);
         });
@@ -66,24 +66,24 @@ int recordUntilKilled(int argc, char **argv)
     return app.exec();
 }
 
-// The same list rebuilt in a model of its own.
-QString rebuiltDifference(const RequestListModel &model, const JournalContents &contents)
+// The same list rebuilt in a session of its own.
+QString rebuiltDifference(const RecordingSession &session, const JournalContents &contents)
 {
-    RequestListModel rebuilt;
-    rebuilt.resizeRows(0);
+    RecordingSession rebuilt;
+
     restoreInto(rebuilt, contents);
-    if (rebuilt.rows() != model.rows())
-        return QStringLiteral("%1 rows rebuilt of %2").arg(rebuilt.rows()).arg(model.rows());
-    for (int r = 0; r < model.rows(); ++r) {
-        for (int col = 0; col < RequestListModel::kColumns; ++col)
-            if (rebuilt.cellText(col, r) != model.cellText(col, r))
+    if (rebuilt.rows() != session.rows())
+        return QStringLiteral("%1 rows rebuilt of %2").arg(rebuilt.rows()).arg(session.rows());
+    for (int r = 0; r < session.rows(); ++r) {
+        for (int col = 0; col < RecordingSession::kColumns; ++col)
+            if (rebuilt.cellText(col, r) != session.cellText(col, r))
                 return QStringLiteral("cell %1,%2 shows %3").arg(col).arg(r).arg(shown(rebuilt.cellText(col, r)));
-        const QString d = difference(rowOf(model, r), rowOf(rebuilt, r));
+        const QString d = difference(rowOf(session, r), rowOf(rebuilt, r));
         if (!d.isEmpty())
             return QStringLiteral("row %1: %2").arg(r).arg(d);
     }
-    for (int col = 0; col < RequestListModel::kColumns; ++col)
-        if (rebuilt.heading(col) != model.heading(col))
+    for (int col = 0; col < RecordingSession::kColumns; ++col)
+        if (rebuilt.heading(col) != session.heading(col))
             return QStringLiteral("heading %1: %2").arg(col).arg(shown(rebuilt.heading(col)));
     return {};
 }
@@ -93,66 +93,67 @@ enum class Expect { All, Prefix, Part, BothEnds, Nothing };
 enum class Fault { FolderUnderAFile, ReadOnlyFolder, Locked };
 enum class Script {
     Fixture,
-    KeysRunOut,
+    RowsRemovedInRuns,
     ClearedAndRecordedAgain,
     GoneBeforeCommitted,
     LateBodyAfterCommit,
     RowsAroundTheRowBeingWritten,
 };
 
-void runScript(Script script, RequestListModel &model, Journal &journal)
+void runScript(Script script, RecordingSession &session, Journal &journal)
 {
     switch (script) {
     case Script::Fixture:
-        fillList(model);
+        fillList(session);
         break;
-    case Script::KeysRunOut:
-        // Each row goes between the first and the one put there before it: the room between
-        // two rows halves every time, until the rows have to be numbered again.
-        append(model, "a", record("GET", {}, {}, RequestWindow::Main, 0));
-        append(model, "z", record("GET", {}, {}, RequestWindow::Main, 0));
+    case Script::RowsRemovedInRuns:
+        // Rows go in runs from the middle and both ends while rows are still being written.
         for (int i = 0; i < 70; ++i) {
-            model.insertRows(1, 1);
-            model.setCellText(UrlColumn, 1, "between-" + QByteArray::number(i));
+            append(session, "row-" + QByteArray::number(i), record("GET", {}, {}, RequestWindow::Main, i));
             if (i == 40)
                 journal.flush();
         }
-        model.insertRows(0, 5);
-        model.insertRows(30, 3);
-        model.setCellText(UrlColumn, 31, "block");
+        session.remove({session.idAt(0), session.idAt(1), session.idAt(30), session.idAt(31), session.idAt(32),
+                        session.idAt(50), session.idAt(69)});
+        append(session, "after", record("GET", {}, {}, RequestWindow::Main, 0));
         break;
     case Script::ClearedAndRecordedAgain:
-        fillList(model);
+        fillList(session);
         journal.flush();
-        model.removeRows(2, 3);
-        model.blankRows();
-        append(model, "http://after.test/1", record("POST", "p=1", "text/plain", RequestWindow::Main, 1));
-        append(model, "http://after.test/2", record("GET", {}, {}, RequestWindow::External, 2));
+        session.remove({session.idAt(2), session.idAt(3), session.idAt(4)});
+        session.blankRows();
+        append(session, "http://after.test/1", record("POST", "p=1", "text/plain", RequestWindow::Main, 1));
+        append(session, "http://after.test/2", record("GET", {}, {}, RequestWindow::External, 2));
         break;
-    case Script::GoneBeforeCommitted:
-        fillList(model);
-        model.removeRows(0, model.rows() - 2);
+    case Script::GoneBeforeCommitted: {
+        fillList(session);
+        QList<quint64> ids;
+        for (int row = 0; row < session.rows() - 2; ++row)
+            ids.append(session.idAt(row));
+        session.remove(ids);
         break;
-    case Script::RowsAroundTheRowBeingWritten:
-        // Rows put before, and taken away around, the row whose changes are still coming.
-        append(model, "http://a.test/", record("GET", {}, {}, RequestWindow::Main, 1));
-        append(model, "http://b.test/", record("GET", {}, {}, RequestWindow::Main, 2));
-        model.setDoubt(1, QStringLiteral("b"));
-        model.insertRows(0, 2);
-        model.setCellText(UrlColumn, 1, "http://put-before.test/");
-        model.setDoubt(3, QStringLiteral("b again"));
-        model.removeRows(0, 1);
-        model.setCellText(UrlColumn, 0, "http://put-before-too.test/");
-        model.setBody(2, record("POST", "b=1", "text/plain", RequestWindow::Main, 2));
-        model.removeRows(2, 1);
-        model.setDoubt(1, QStringLiteral("a"));
+    }
+    case Script::RowsAroundTheRowBeingWritten: {
+        // Rows taken away around the row whose changes are still coming.
+        const quint64 a = append(session, "http://a.test/", record("GET", {}, {}, RequestWindow::Main, 1));
+        const quint64 b = append(session, "http://b.test/", record("GET", {}, {}, RequestWindow::Main, 2));
+        const quint64 c = append(session, "http://c.test/", record("GET", {}, {}, RequestWindow::Main, 3));
+        session.setDoubt(b, QStringLiteral("b"));
+        session.remove({a});
+        session.setCellText(b, UrlColumn, "http://b-typed-over.test/");
+        session.setDoubt(c, QStringLiteral("c"));
+        session.attachBody(b, bodyOf(record("POST", "b=1", "text/plain", RequestWindow::Main, 2)));
+        session.remove({c});
+        session.setDoubt(b, QStringLiteral("b again"));
         break;
-    case Script::LateBodyAfterCommit:
-        append(model, "http://late.test/", record("GET", {}, {}, RequestWindow::Main, 1));
+    }
+    case Script::LateBodyAfterCommit: {
+        const quint64 id = append(session, "http://late.test/", record("GET", {}, {}, RequestWindow::Main, 1));
         journal.flush();
-        model.setBody(0, record("POST", bytes(5000, 3), "application/octet-stream", RequestWindow::Main, 1));
-        model.setDoubt(0, QStringLiteral("came late"));
+        session.attachBody(id, bodyOf(record("POST", bytes(5000, 3), "application/octet-stream", RequestWindow::Main, 1)));
+        session.setDoubt(id, QStringLiteral("came late"));
         break;
+    }
     }
 }
 
@@ -166,7 +167,7 @@ private slots:
     {
         QTest::addColumn<Script>("script");
         QTest::newRow("every kind of row") << Script::Fixture;
-        QTest::newRow("rows put before others until the keys run out") << Script::KeysRunOut;
+        QTest::newRow("rows removed in runs") << Script::RowsRemovedInRuns;
         QTest::newRow("cleared and recorded again") << Script::ClearedAndRecordedAgain;
         QTest::newRow("rows deleted before they were committed") << Script::GoneBeforeCommitted;
         QTest::newRow("a body after the row was committed") << Script::LateBodyAfterCommit;
@@ -176,20 +177,20 @@ private slots:
     {
         QFETCH(Script, script);
         QTemporaryDir dir;
-        RequestListModel model;
+        RecordingSession session;
         QString fileName;
         {
-            Journal journal(&model, {dir.path(), {}, 250});
-            runScript(script, model, journal);
+            Journal journal(&session, {dir.path(), {}, 250});
+            runScript(script, session, journal);
             journal.flush();
             QVERIFY2(journal.isRecording(), qPrintable(journal.errorText()));
             fileName = journal.fileName();
             const JournalContents contents = readJournal(fileName);
             QVERIFY2(contents.error.isEmpty(), qPrintable(contents.error));
             QVERIFY(contents.damage.isEmpty());
-            QCOMPARE(contents.rows.size(), model.rows());
-            QVERIFY2(listDifference(model, contents.rows).isEmpty(), qPrintable(listDifference(model, contents.rows)));
-            QVERIFY2(rebuiltDifference(model, contents).isEmpty(), qPrintable(rebuiltDifference(model, contents)));
+            QCOMPARE(contents.rows.size(), session.rows());
+            QVERIFY2(listDifference(session, contents.rows).isEmpty(), qPrintable(listDifference(session, contents.rows)));
+            QVERIFY2(rebuiltDifference(session, contents).isEmpty(), qPrintable(rebuiltDifference(session, contents)));
             // A running program's journal is not one left behind.
             QVERIFY(unfinishedJournals(dir.path()).isEmpty());
         }
@@ -220,21 +221,24 @@ private slots:
         QCOMPARE(left.size(), 1);
         QCOMPARE(QFileInfo(left[0].fileName).fileName(), QStringLiteral("first.db"));
 
-        RequestListModel expected;
+        RecordingSession expected;
         fillList(expected);
+        // The fixture's empty last row took the first row streamed after it.
+        const int fixed = expected.rows() - 1;
         const JournalContents contents = readJournal(left[0].fileName);
         QVERIFY2(contents.error.isEmpty(), qPrintable(contents.error));
-        QVERIFY2(listDifference(expected, contents.rows).isEmpty(), qPrintable(listDifference(expected, contents.rows)));
+        QVERIFY2(listDifference(expected, contents.rows, 0, fixed).isEmpty(),
+                 qPrintable(listDifference(expected, contents.rows, 0, fixed)));
         QCOMPARE(contents.headings[1], expected.heading(1));
-        const int streamed = int(contents.rows.size()) - expected.rows();
+        const int streamed = int(contents.rows.size()) - fixed;
         QVERIFY2(streamed > committed, qPrintable(QStringLiteral("%1 rows back, %2 were a second old")
                                                      .arg(streamed).arg(committed + 1)));
         qint64 addresses = 0;
         for (int i = 0; i < contents.rows.size(); ++i) {
             addresses += contents.rows[i].url.isEmpty() ? 0 : 1;
-            if (i < expected.rows())
+            if (i < fixed)
                 continue;
-            const int n = i - expected.rows();
+            const int n = i - fixed;
             QCOMPARE(contents.rows[i].url, streamUrl(n));
             QCOMPARE(contents.rows[i].request.body, bytes(1000, n));
         }
@@ -262,19 +266,19 @@ private slots:
     void aRowASecondOldIsInTheFile()
     {
         QTemporaryDir dir;
-        RequestListModel model;
-        Journal journal(&model, {dir.path(), {}, 250});
-        append(model, "http://quiet.test/", record("POST", "q=1", "text/plain", RequestWindow::Main, 1));
-        model.setDoubt(0, QStringLiteral("nothing else happens after this"));
+        RecordingSession session;
+        Journal journal(&session, {dir.path(), {}, 250});
+        append(session, "http://quiet.test/", record("POST", "q=1", "text/plain", RequestWindow::Main, 1));
+        session.setDoubt(session.idAt(0), QStringLiteral("nothing else happens after this"));
         QTest::qWait(1000);
         const JournalContents contents = readJournal(journal.fileName());
-        QVERIFY2(listDifference(model, contents.rows).isEmpty(), qPrintable(listDifference(model, contents.rows)));
+        QVERIFY2(listDifference(session, contents.rows).isEmpty(), qPrintable(listDifference(session, contents.rows)));
     }
 
     void twoJournalsInOneFolder()
     {
         QTemporaryDir dir;
-        RequestListModel one, two;
+        RecordingSession one, two;
         Journal a(&one, {dir.path(), {}, 250});
         Journal b(&two, {dir.path(), {}, 250});
         QVERIFY(a.fileName() != b.fileName());
@@ -309,15 +313,15 @@ private slots:
         QFETCH(Damage, damage);
         QFETCH(Expect, expect);
         QTemporaryDir dir;
-        RequestListModel model;
+        RecordingSession session;
         const QString name = dir.filePath(QStringLiteral("left.db"));
         const QString wal = name + "-wal";
         {
             // 3,000 rows in 30 commits, copied as a killed program leaves its files (the index
             // in -shm is rebuilt from the log).
-            Journal journal(&model, {dir.filePath(QStringLiteral("live")), {}, 250});
+            Journal journal(&session, {dir.filePath(QStringLiteral("live")), {}, 250});
             for (int i = 0; i < 3000; ++i) {
-                append(model, "http://torn.test/" + QByteArray::number(i),
+                append(session, "http://torn.test/" + QByteArray::number(i),
                        record("POST", bytes(300, i), "text/plain", RequestWindow::Main, i));
                 if (i % 100 == 99)
                     journal.flush();
@@ -372,16 +376,16 @@ private slots:
         QVERIFY2(contents.error.isEmpty(), qPrintable(contents.error));
         if (expect == Expect::All) {
             QVERIFY(contents.damage.isEmpty());
-            QVERIFY2(listDifference(model, rows).isEmpty(), qPrintable(listDifference(model, rows)));
-            QCOMPARE(rows.size(), model.rows());
+            QVERIFY2(listDifference(session, rows).isEmpty(), qPrintable(listDifference(session, rows)));
+            QCOMPARE(rows.size(), session.rows());
             return;
         }
-        QVERIFY2(!rows.isEmpty() && rows.size() < model.rows(), qPrintable(QString::number(rows.size())));
+        QVERIFY2(!rows.isEmpty() && rows.size() < session.rows(), qPrintable(QString::number(rows.size())));
         if (expect == Expect::Prefix) {
             // The log keeps whole commits: the rows of the commits before the cut.
             QVERIFY(contents.damage.isEmpty());
-            QVERIFY2(listDifference(model, rows, 0, int(rows.size())).isEmpty(),
-                     qPrintable(listDifference(model, rows, 0, int(rows.size()))));
+            QVERIFY2(listDifference(session, rows, 0, int(rows.size())).isEmpty(),
+                     qPrintable(listDifference(session, rows, 0, int(rows.size()))));
             return;
         }
         // What comes back is intact, in order, and the reader says rows were lost.
@@ -390,12 +394,12 @@ private slots:
         for (const JournalRow &row : rows) {
             const int n = row.url.mid(int(qstrlen("http://torn.test/"))).toInt();
             QVERIFY2(n >= at, "out of order");
-            QVERIFY2(difference(rowOf(model, n), row).isEmpty(), qPrintable(difference(rowOf(model, n), row)));
+            QVERIFY2(difference(rowOf(session, n), row).isEmpty(), qPrintable(difference(rowOf(session, n), row)));
             at = n + 1;
         }
         if (expect == Expect::BothEnds) {
-            QCOMPARE(rows.first().url, model.url(0));
-            QCOMPARE(rows.last().url, model.url(model.rows() - 1));
+            QCOMPARE(rows.first().url, session.url(0));
+            QCOMPARE(rows.last().url, session.url(session.rows() - 1));
         }
     }
 
@@ -441,9 +445,9 @@ private slots:
             QVERIFY(otherProgram->tryLock(0));
             break;
         }
-        RequestListModel model;
-        append(model, "http://before.test/", record("POST", "b=1", "text/plain", RequestWindow::Main, 1));
-        Journal journal(&model, {folder, QStringLiteral("taken.db"), 100});
+        RecordingSession session;
+        append(session, "http://before.test/", record("POST", "b=1", "text/plain", RequestWindow::Main, 1));
+        Journal journal(&session, {folder, QStringLiteral("taken.db"), 100});
         QSignalSpy stopped(&journal, &Journal::stopped);
         QTRY_COMPARE(stopped.count(), 1);
         const QString text = QStringLiteral("The journal stopped: %1.").arg(reason.contains('%') ? reason.arg(folder) : reason);
@@ -451,13 +455,13 @@ private slots:
         QCOMPARE(journal.errorText(), text);
         QVERIFY(!journal.isRecording());
         for (int i = 0; i < 20; ++i)
-            append(model, "http://after.test/" + QByteArray::number(i),
+            append(session, "http://after.test/" + QByteArray::number(i),
                    record("POST", bytes(100, i), "text/plain", RequestWindow::Main, i));
         journal.flush();
         QTest::qWait(300);
         QCOMPARE(stopped.count(), 1);
-        QCOMPARE(model.rows(), 21);
-        QCOMPARE(model.request(20).body, bytes(100, 19));
+        QCOMPARE(session.rows(), 21);
+        QCOMPARE(session.request(20).body, bytes(100, 19));
         if (otherProgram)
             QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("taken.db.lock"))));
     }
@@ -471,11 +475,11 @@ private slots:
         if (!disk.mounted)
             QSKIP("tmpfs cannot be mounted here");
         const QString folder = dir.filePath(QStringLiteral("journals"));
-        RequestListModel model;
-        Journal journal(&model, {folder, {}, 100});
+        RecordingSession session;
+        Journal journal(&session, {folder, {}, 100});
         QSignalSpy stopped(&journal, &Journal::stopped);
         for (int i = 0; i < 100; ++i) {
-            append(model, "http://full.test/" + QByteArray::number(i),
+            append(session, "http://full.test/" + QByteArray::number(i),
                    record("POST", bytes(32 * 1024, i), "text/plain", RequestWindow::Main, i));
             if (i % 8 == 7)
                 journal.flush();
@@ -485,8 +489,8 @@ private slots:
         journal.flush();
         QTest::qWait(300);
         QCOMPARE(stopped.count(), 1);
-        QCOMPARE(model.rows(), 100);
-        QCOMPARE(model.request(99).body, bytes(32 * 1024, 99));
+        QCOMPARE(session.rows(), 100);
+        QCOMPARE(session.request(99).body, bytes(32 * 1024, 99));
         // What was written goes, and frees the disk.
         QCOMPARE(journalFiles(folder), QStringList());
     }
@@ -501,19 +505,19 @@ private slots:
     {
         QFETCH(bool, clearRows);
         QTemporaryDir dir;
-        RequestListModel model;
-        Journal journal(&model, {dir.path(), {}, 250});
+        RecordingSession session;
+        Journal journal(&session, {dir.path(), {}, 250});
         const QByteArray secret = "pw=" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         for (int i = 0; i < 30; ++i)
-            append(model, "http://login.test/" + QByteArray::number(i),
+            append(session, "http://login.test/" + QByteArray::number(i),
                    record("POST", "user=u&" + secret + "&n=" + QByteArray::number(i), "text/plain",
                           RequestWindow::Main, i));
         // Bodies over many pages, and the secret in an address and a text typed by hand.
         for (int i = 0; i < 3; ++i)
-            append(model, "http://upload.test/", record("POST", bytes(300000, i) + secret + bytes(5000, i),
+            append(session, "http://upload.test/", record("POST", bytes(300000, i) + secret + bytes(5000, i),
                                                         "application/octet-stream", RequestWindow::Main, i));
-        append(model, "http://x.test/?" + secret, record("GET", {}, {}, RequestWindow::Main, 0));
-        model.setCellText(PostDataColumn, model.rows() - 1, "typed " + secret);
+        append(session, "http://x.test/?" + secret, record("GET", {}, {}, RequestWindow::Main, 0));
+        session.setCellText(session.idAt(session.rows() - 1), PostDataColumn, "typed " + secret);
         journal.flush();
         const QStringList files{journal.fileName(), journal.fileName() + "-wal", journal.fileName() + "-shm"};
         QByteArray before;
@@ -522,15 +526,15 @@ private slots:
         QVERIFY(before.count(secret) >= 30);
 
         if (clearRows)
-            model.clearRows();
+            session.clear();
         else
-            model.blankRows();
-        append(model, "http://after.test/", record("POST", "a=1", "text/plain", RequestWindow::Main, 1));
+            session.blankRows();
+        append(session, "http://after.test/", record("POST", "a=1", "text/plain", RequestWindow::Main, 1));
         journal.flush();
         for (const QString &f : files)
             QVERIFY2(!fileBytes(f).contains(secret), qPrintable(f));
         const JournalContents contents = readJournal(journal.fileName());
-        QVERIFY2(listDifference(model, contents.rows).isEmpty(), qPrintable(listDifference(model, contents.rows)));
+        QVERIFY2(listDifference(session, contents.rows).isEmpty(), qPrintable(listDifference(session, contents.rows)));
     }
 
     void filesAreTheUsersAlone()
@@ -540,9 +544,9 @@ private slots:
         QVERIFY(QDir().mkdir(folder));
         QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
         const mode_t saved = ::umask(0); // nothing left to the umask
-        RequestListModel model;
-        Journal journal(&model, {folder, {}, 250});
-        append(model, "http://p.test/", record("POST", "pw=1", "text/plain", RequestWindow::Main, 1));
+        RecordingSession session;
+        Journal journal(&session, {folder, {}, 250});
+        append(session, "http://p.test/", record("POST", "pw=1", "text/plain", RequestWindow::Main, 1));
         journal.flush();
         ::umask(saved);
         QVERIFY(journal.isRecording());
@@ -577,7 +581,7 @@ private slots:
         QVERIFY2(contents.error.isEmpty(), qPrintable(contents.error));
         QCOMPARE(contents.rows.size(), kLargeRows);
         for (int i : {0, 1, 4097, kLargeRows / 2, kLargeRows - 1}) {
-            RequestListModel one;
+            RecordingSession one;
             append(one, largeUrl(i), largeRecord(i));
             QVERIFY2(difference(rowOf(one, 0), contents.rows[i]).isEmpty(), qPrintable(QString::number(i)));
         }

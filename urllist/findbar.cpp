@@ -22,7 +22,7 @@ constexpr auto kFirstSlice = std::chrono::milliseconds(20);
 } // namespace
 
 TFindBar::TFindBar(TListGrid *list, QWidget *parent)
-    : QWidget(parent), m_list(list), m_search(list->model()), m_field(new QLineEdit(this)),
+    : QWidget(parent), m_list(list), m_search(list->session()), m_field(new QLineEdit(this)),
       m_previous(new QToolButton(this)), m_next(new QToolButton(this)), m_count(new QLabel(this)),
       m_close(new QToolButton(this))
 {

@@ -19,9 +19,10 @@
 
 using namespace ListGridLook;
 
-TListGrid::TListGrid(QWidget *parent)
+TListGrid::TListGrid(RequestListModel *model, QWidget *parent)
     : QAbstractScrollArea(parent),
-      m_model(new RequestListModel(this)),
+      m_model(model),
+      m_session(model->session()),
       m_delegate(new TListGridDelegate(this)),
       m_colWidths{39, 750}, // UrlColumn, PostDataColumn
       m_headingHeight(kDefaultRowHeight),
@@ -54,7 +55,7 @@ TListGrid::TListGrid(QWidget *parent)
     connect(m_model, &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex &, int first, int last) { rowsRemoved(first, last); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &TListGrid::rowsReset);
-    m_model->resizeRows(1);
+    rowsReset();
     applyFonts();
 
     verticalScrollBar()->setSingleStep(1);
@@ -71,21 +72,21 @@ TListGrid::~TListGrid() = default;
 
 QByteArray TListGrid::CellText(int col, int row) const
 {
-    return row == 0 ? m_model->heading(col) : m_model->cellText(col, row - 1);
+    return row == 0 ? m_session->heading(col) : m_session->cellText(col, row - 1);
 }
 
 void TListGrid::SetCellText(int col, int row, const QByteArray &text)
 {
     // The model's signals repaint the cell.
     if (row == 0)
-        m_model->setHeading(col, text);
+        m_session->setHeading(col, text);
     else
-        m_model->setCellText(col, row - 1, text);
+        m_session->setCellText(RowId(row), col, text);
 }
 
 int TListGrid::RowCount() const
 {
-    return m_model->rows() + FixedRows();
+    return m_session->rows() + FixedRows();
 }
 
 int TListGrid::ColCount() const
@@ -148,7 +149,7 @@ void TListGrid::SetRowCount(int n)
     n = std::max(n, FixedRows() + 1);
     if (n == RowCount())
         return;
-    m_model->resizeRows(n - FixedRows()); // rowsInserted or rowsRemoved follows
+    m_session->resizeRows(n - FixedRows()); // rowsInserted or rowsRemoved follows
 }
 
 GridRect TListGrid::Selection() const
@@ -167,39 +168,43 @@ void TListGrid::DeleteRows(int first, int count)
     // The list is painted once, when every row has moved.
     const bool wasEnabled = updatesEnabled();
     setUpdatesEnabled(false);
-    m_model->removeRows(first - FixedRows(), n); // rowsRemoved follows
+    QList<quint64> ids;
+    ids.reserve(n);
+    for (int row = first; row < first + n; ++row)
+        ids.append(RowId(row));
+    m_session->remove(ids); // rowsRemoved follows
     setUpdatesEnabled(wasEnabled);
     viewport()->update();
 }
 
 void TListGrid::ClearDataCells()
 {
-    m_model->blankRows(); // modelReset follows
+    m_session->blankRows(); // modelReset follows
 }
 
 void TListGrid::ClearRows()
 {
-    m_model->clearRows(); // modelReset follows
+    m_session->clear(); // modelReset follows
 }
 
 void TListGrid::SetRowRequest(int row, const RequestRecord &request)
 {
-    m_model->setRequest(row - FixedRows(), request);
+    m_session->setRequest(RowId(row), request);
 }
 
 RequestRecord TListGrid::RowRequest(int row) const
 {
-    return m_model->request(row - FixedRows());
+    return m_session->request(row - FixedRows());
 }
 
 void TListGrid::SetRowDoubt(int row, const QString &doubt)
 {
-    m_model->setDoubt(row - FixedRows(), doubt);
+    m_session->setDoubt(RowId(row), doubt);
 }
 
 QString TListGrid::RowDoubt(int row) const
 {
-    return m_model->doubt(row - FixedRows());
+    return m_session->doubt(row - FixedRows());
 }
 
 void TListGrid::FitColumnWidth(int col)
@@ -264,14 +269,14 @@ quint64 TListGrid::RowId(int row) const
 {
     if (row == 0)
         return kHeadingRowId;
-    return row >= FixedRows() ? m_model->rowId(row - FixedRows()) : 0;
+    return row >= FixedRows() ? m_session->idAt(row - FixedRows()) : 0;
 }
 
 int TListGrid::RowOfId(quint64 id) const
 {
     if (id == kHeadingRowId)
         return 0;
-    const int row = m_model->rowOfId(id);
+    const int row = m_session->rowOf(id);
     return row < 0 ? -1 : row + FixedRows();
 }
 
@@ -326,10 +331,10 @@ void TListGrid::applyFonts()
     m_delegate->setFonts(font, fixedFont);
     m_headingWidths.fill(-1);
     m_measured = ColumnWidths(ColCount(), [this, fm = QFontMetrics(font)](int col, int row) {
-        const QByteArray text = m_model->cellText(col, row);
+        const QByteArray text = m_session->cellText(col, row);
         return text.isEmpty() ? 0 : fm.horizontalAdvance(fromAnsi(::measuredText(text)));
     });
-    m_measured.reset(m_model->rows());
+    m_measured.reset(m_session->rows());
 }
 
 // ---- the model's signals -------------------------------------------------------------------
@@ -365,8 +370,8 @@ void TListGrid::rowsRemoved(int first, int last)
 void TListGrid::rowsReset()
 {
     // Rows that stay keep their heights; the others are new.
-    m_rowHeights.resize(size_t(m_model->rows()), kDefaultRowHeight);
-    m_measured.reset(m_model->rows());
+    m_rowHeights.resize(size_t(m_session->rows()), kDefaultRowHeight);
+    m_measured.reset(m_session->rows());
     m_looks.clear();
     rowsChanged();
 }

@@ -17,6 +17,7 @@
 
 class QMenu;
 class QModelIndex;
+class RecordingSession;
 class RequestListModel;
 class TListGridDelegate;
 
@@ -35,7 +36,8 @@ class TListGrid : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
-    explicit TListGrid(QWidget *parent = nullptr);
+    // The grid shows the model's rows; it writes them through the model's session.
+    explicit TListGrid(RequestListModel *model, QWidget *parent = nullptr);
     ~TListGrid() override;
 
     QByteArray CellText(int col, int row) const;
@@ -111,6 +113,7 @@ public:
     bool IsPanning() const { return m_panning; }
 
     RequestListModel *model() const { return m_model; }
+    RecordingSession *session() const { return m_session; }
 
     // What a cell shows and how: a link is drawn as one, without its leading part; the column fit
     // measures the first line.
@@ -211,6 +214,7 @@ private:
     void measureSlice();
 
     RequestListModel *m_model;
+    RecordingSession *m_session;
     TListGridDelegate *m_delegate;
     std::vector<int> m_colWidths;
     int m_headingHeight;

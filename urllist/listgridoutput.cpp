@@ -1,4 +1,4 @@
-// The list's output operations: the CSV, HTML and clipboard writers over the list's model.
+// The list's output operations: the CSV, HTML and clipboard writers over the recorded rows.
 
 #include "core/cellsource.h"
 #include "urllist/clipboardcopy.h"
@@ -11,7 +11,7 @@
 
 CellSource TListGrid::Cells() const
 {
-    return listCells(*m_model);
+    return listCells(*m_session);
 }
 
 void TListGrid::SaveCsv(const QString &fileName) const
@@ -27,7 +27,7 @@ void TListGrid::SaveCsv(const QString &fileName, const SaveTicker &ticker) const
         progress = [self](qint16 p) { emit self->FileProgress(self, p); };
     }
     const CsvOptions options = Csv;
-    ::SaveCsv(fileName, ticker ? m_model->cellsSnapshot() : Cells(), options, progress, ticker);
+    ::SaveCsv(fileName, ticker ? m_session->cellsSnapshot() : Cells(), options, progress, ticker);
 }
 
 void TListGrid::SaveHtml(const QString &fileName) const
@@ -37,7 +37,7 @@ void TListGrid::SaveHtml(const QString &fileName) const
 
 void TListGrid::SaveHtml(const QString &fileName, const SaveTicker &ticker) const
 {
-    ::SaveHtml(fileName, ticker ? m_model->cellsSnapshot() : Cells(), Csv.OutputFixedCells, ticker);
+    ::SaveHtml(fileName, ticker ? m_session->cellsSnapshot() : Cells(), Csv.OutputFixedCells, ticker);
 }
 
 void TListGrid::CopyAllToClipboard() const

@@ -1,0 +1,518 @@
+#include "core/recordingsession.h"
+
+#include "core/listcolumn.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+const QByteArray kNoText;
+// Rows that take longer than this to free are freed on another thread.
+constexpr size_t kFreedAtOnce = 10000;
+
+// The bytes without their zero bytes; the same bytes, not a copy, when they hold none.
+QByteArray withoutZeroBytes(const QByteArray &bytes)
+{
+    if (!bytes.contains('\0'))
+        return bytes;
+    QByteArray text = bytes;
+    text.removeIf([](char c) { return c == '\0'; });
+    return text;
+}
+} // namespace
+
+QByteArray postTextOf(const RequestRecord &request)
+{
+    return request.window == RequestWindow::Main ? withoutZeroBytes(request.body) : request.body;
+}
+
+RecordingSession::RecordingSession(QObject *parent) : QObject(parent)
+{
+    m_rows.push_back(newRow());
+}
+
+RecordingSession::~RecordingSession() = default;
+
+// ---- reading ---------------------------------------------------------------------------------
+
+quint64 RecordingSession::idAt(int row) const
+{
+    return row >= 0 && row < rows() ? rowAt(row).id : 0;
+}
+
+int RecordingSession::rowOf(quint64 id) const
+{
+    if (id == 0)
+        return -1;
+    // Ids rise with the position: rows are only ever added at the end, and new ids are given in
+    // the list's order.
+    auto it = std::lower_bound(m_rows.begin(), m_rows.end(), id, [](const Row &r, quint64 v) { return r.id < v; });
+    return it != m_rows.end() && it->id == id ? int(it - m_rows.begin()) : -1;
+}
+
+const QByteArray &RecordingSession::url(int row) const
+{
+    return row >= 0 && row < rows() ? rowAt(row).url : kNoText;
+}
+
+QByteArray RecordingSession::postText(int row) const
+{
+    if (row < 0 || row >= rows())
+        return {};
+    const Row &r = rowAt(row);
+    if (r.handText) {
+        const auto it = m_handTexts.find(r.id);
+        return it != m_handTexts.end() ? it->second : QByteArray();
+    }
+    return r.window == RequestWindow::Main ? withoutZeroBytes(r.body) : r.body;
+}
+
+QByteArray RecordingSession::cellText(int col, int row) const
+{
+    return col == UrlColumn ? url(row) : col == PostDataColumn ? postText(row) : QByteArray();
+}
+
+bool RecordingSession::postTextFollowsBody(int row) const
+{
+    return row >= 0 && row < rows() && !rowAt(row).handText;
+}
+
+RequestRecord RecordingSession::request(int row) const
+{
+    RequestRecord request;
+    if (row < 0 || row >= rows())
+        return request;
+    const Row &r = rowAt(row);
+    request.method = r.method;
+    request.body = r.body;
+    request.contentType = r.contentType;
+    request.recorded = r.recorded;
+    request.window = r.window;
+    request.frame = r.frame;
+    request.source = r.source;
+    request.boundaryRemade = r.boundaryRemade;
+    if (r.hasDoubt)
+        request.doubt = doubt(row);
+    return request;
+}
+
+const QByteArray &RecordingSession::body(int row) const
+{
+    return row >= 0 && row < rows() ? rowAt(row).body : kNoText;
+}
+
+RequestWindow RecordingSession::window(int row) const
+{
+    return row >= 0 && row < rows() ? rowAt(row).window : RequestWindow::Unknown;
+}
+
+QString RecordingSession::doubt(int row) const
+{
+    if (row < 0 || row >= rows() || !rowAt(row).hasDoubt)
+        return {};
+    const auto it = m_doubts.find(rowAt(row).id);
+    return it != m_doubts.end() ? it->second : QString();
+}
+
+QByteArray RecordingSession::heading(int col) const
+{
+    return col >= 0 && col < kColumns ? m_headings[size_t(col)] : QByteArray();
+}
+
+bool RecordingSession::isEmptyRow(const Row &r) const
+{
+    if (!r.url.isEmpty() || !r.method.isEmpty())
+        return false;
+    if (!r.handText)
+        return r.body.isEmpty();
+    const auto it = m_handTexts.find(r.id);
+    return it == m_handTexts.end() || it->second.isEmpty();
+}
+
+bool RecordingSession::lastRowIsEmpty() const
+{
+    return !m_rows.empty() && isEmptyRow(m_rows.back());
+}
+
+// ---- writing ---------------------------------------------------------------------------------
+
+RecordingSession::Row RecordingSession::newRow()
+{
+    Row r;
+    r.id = m_nextId++;
+    return r;
+}
+
+int RecordingSession::appendEmptyRows(int count)
+{
+    const int first = rows();
+    if (count <= 0)
+        return first;
+    tell([first, count](RequestListFollower *f) { f->rowsAboutToBeInserted(first, first + count - 1); });
+    for (int i = 0; i < count; ++i)
+        m_rows.push_back(newRow());
+    tell([first, count](RequestListFollower *f) { f->rowsInserted(first, first + count - 1); });
+    return first;
+}
+
+quint64 RecordingSession::recordNavigation(const QByteArray &url, const RequestRecord &request)
+{
+    if (m_rows.empty() || !m_rows.back().url.isEmpty())
+        appendEmptyRows(1);
+    const int last = rows() - 1;
+    Row &r = rowAt(last);
+    r.url = url;
+    changed(last, UrlTextChanged | assign(r, request));
+    return r.id;
+}
+
+bool RecordingSession::attachBody(quint64 id, const CapturedBody &captured)
+{
+    const int row = rowOf(id);
+    if (row < 0)
+        return false;
+    RequestRecord request = this->request(row);
+    if (request.isEmpty())
+        request.recorded = QDateTime::currentDateTimeUtc();
+    request.method = "POST";
+    request.body = captured.body;
+    request.contentType = captured.contentType;
+    request.contentType = bodyContentType(request);
+    request.doubt = captured.doubt;
+    request.source = captured.source;
+    request.boundaryRemade = captured.boundaryRemade;
+    Row &r = rowAt(row);
+    unsigned changes = 0;
+    if (r.handText) {
+        m_handTexts.erase(r.id);
+        r.handText = false;
+        changes |= PostTextChanged;
+    }
+    changed(row, changes | assign(r, request));
+    return true;
+}
+
+unsigned RecordingSession::assign(Row &r, const RequestRecord &request)
+{
+    unsigned changes = 0;
+    const QString before = r.hasDoubt ? m_doubts[r.id] : QString();
+    if (before != request.doubt || r.boundaryRemade != request.boundaryRemade)
+        changes |= DoubtChanged;
+    if (r.method != request.method || r.recorded != request.recorded || r.window != request.window
+        || r.frame != request.frame)
+        changes |= SummaryChanged;
+    if (!r.handText && (r.body != request.body || r.window != request.window))
+        changes |= PostTextChanged;
+    r.method = request.method;
+    r.body = request.body;
+    r.contentType = request.contentType;
+    r.recorded = request.recorded;
+    r.window = request.window;
+    r.frame = request.frame;
+    r.source = request.source;
+    r.boundaryRemade = request.boundaryRemade;
+    shareCommon(r.method);
+    shareCommon(r.contentType);
+    r.hasDoubt = !request.doubt.isEmpty();
+    if (r.hasDoubt)
+        m_doubts[r.id] = request.doubt;
+    else
+        m_doubts.erase(r.id);
+    return changes;
+}
+
+bool RecordingSession::setCellText(quint64 id, int col, const QByteArray &text)
+{
+    const int row = rowOf(id);
+    if (row < 0 || col < 0 || col >= kColumns)
+        return false;
+    Row &r = rowAt(row);
+    if (col == UrlColumn) {
+        r.url = text;
+        changed(row, UrlTextChanged);
+    } else {
+        r.handText = true;
+        m_handTexts[r.id] = text;
+        changed(row, PostTextChanged);
+    }
+    return true;
+}
+
+bool RecordingSession::setRequest(quint64 id, const RequestRecord &request)
+{
+    const int row = rowOf(id);
+    if (row < 0)
+        return false;
+    changed(row, assign(rowAt(row), request));
+    return true;
+}
+
+bool RecordingSession::setDoubt(quint64 id, const QString &doubt)
+{
+    const int row = rowOf(id);
+    if (row < 0)
+        return false;
+    RequestRecord request = this->request(row);
+    if (request.doubt == doubt)
+        return true;
+    request.doubt = doubt;
+    changed(row, assign(rowAt(row), request));
+    return true;
+}
+
+void RecordingSession::setHeading(int col, const QByteArray &text)
+{
+    if (col < 0 || col >= kColumns)
+        return;
+    m_headings[size_t(col)] = text;
+    tell([](RequestListFollower *f) { f->headingsChanged(); });
+}
+
+void RecordingSession::forget(const Row &r)
+{
+    if (r.hasDoubt)
+        m_doubts.erase(r.id);
+    if (r.handText)
+        m_handTexts.erase(r.id);
+}
+
+void RecordingSession::removeRange(int first, int last)
+{
+    tell([first, last](RequestListFollower *f) { f->rowsAboutToBeRemoved(first, last); });
+    if (!m_doubts.empty() || !m_handTexts.empty()) {
+        for (int row = first; row <= last; ++row)
+            forget(rowAt(row));
+    }
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+    tell([first, last](RequestListFollower *f) { f->rowsRemoved(first, last); });
+}
+
+void RecordingSession::keepOneRow()
+{
+    if (m_rows.empty())
+        appendEmptyRows(1);
+}
+
+void RecordingSession::remove(const QList<quint64> &ids)
+{
+    std::vector<int> positions;
+    positions.reserve(size_t(ids.size()));
+    for (quint64 id : ids) {
+        const int row = rowOf(id);
+        if (row >= 0)
+            positions.push_back(row);
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    // Runs of neighbouring rows go at once, from the end, so that the positions still hold.
+    size_t end = positions.size();
+    while (end > 0) {
+        size_t begin = end - 1;
+        while (begin > 0 && positions[begin - 1] == positions[begin] - 1)
+            --begin;
+        removeRange(positions[begin], positions[end - 1]);
+        end = begin;
+    }
+    keepOneRow();
+}
+
+void RecordingSession::resizeRows(int count)
+{
+    count = std::max(1, count);
+    if (count > rows())
+        appendEmptyRows(count - rows());
+    else if (count < rows())
+        removeRange(count, rows() - 1);
+}
+
+void RecordingSession::blankRows()
+{
+    tell([](RequestListFollower *f) { f->rowsAboutToBeBlanked(); });
+    for (Row &r : m_rows)
+        r = newRow();
+    m_doubts.clear();
+    m_handTexts.clear();
+    tell([](RequestListFollower *f) { f->rowsBlanked(); });
+}
+
+void RecordingSession::clear()
+{
+    tell([](RequestListFollower *f) { f->rowsAboutToBeBlanked(); });
+    // Texts and bodies are shared with nothing that another thread could change, and their
+    // counts are atomic: a worker can drop them while the list goes on.
+    auto old = std::make_shared<std::deque<Row>>(std::move(m_rows));
+    m_rows = {};
+    m_rows.push_back(newRow());
+    m_doubts.clear();
+    m_handTexts.clear();
+    if (old->size() > kFreedAtOnce)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+    tell([](RequestListFollower *f) { f->rowsBlanked(); });
+}
+
+// ---- rows read back --------------------------------------------------------------------------
+
+quint64 RecordingSession::beginImport(ImportMode mode)
+{
+    const quint64 batch = m_nextBatch++;
+    Import &import = m_imports[batch];
+    import.mode = mode;
+    if (mode == ImportMode::Replace) {
+        // The empty last row is not one of them: the batch's first row takes it.
+        const int kept = lastRowIsEmpty() ? rows() - 1 : rows();
+        import.replaced.reserve(kept);
+        for (int row = 0; row < kept; ++row)
+            import.replaced.append(rowAt(row).id);
+    }
+    return batch;
+}
+
+void RecordingSession::putRow(int row, const SessionRow &source)
+{
+    Row &r = rowAt(row);
+    r.url = source.url;
+    assign(r, source.request);
+    if (!source.postFollowsBody) {
+        r.handText = true;
+        m_handTexts[r.id] = source.postText;
+    }
+}
+
+void RecordingSession::importSlice(quint64 batch, QList<SessionRow> slice)
+{
+    const auto found = m_imports.find(batch);
+    if (found == m_imports.end() || slice.isEmpty())
+        return;
+    Import &import = found->second;
+    qsizetype from = 0;
+    if (lastRowIsEmpty()) {
+        const int last = rows() - 1;
+        putRow(last, slice.first());
+        import.ids.push_back(rowAt(last).id);
+        changed(last, UrlTextChanged | PostTextChanged | DoubtChanged | SummaryChanged);
+        from = 1;
+    }
+    const int count = int(slice.size() - from);
+    if (count <= 0)
+        return;
+    const int first = rows();
+    tell([first, count](RequestListFollower *f) { f->rowsAboutToBeInserted(first, first + count - 1); });
+    for (qsizetype i = from; i < slice.size(); ++i) {
+        m_rows.push_back(newRow());
+        putRow(rows() - 1, slice[i]);
+        import.ids.push_back(m_rows.back().id);
+        slice[i] = SessionRow(); // let go of the source's copy now
+    }
+    tell([first, count](RequestListFollower *f) { f->rowsInserted(first, first + count - 1); });
+}
+
+void RecordingSession::cancelImport(quint64 batch)
+{
+    const auto found = m_imports.find(batch);
+    if (found == m_imports.end())
+        return;
+    const std::vector<quint64> ids = std::move(found->second.ids);
+    m_imports.erase(found);
+    remove(QList<quint64>(ids.begin(), ids.end()));
+}
+
+void RecordingSession::finishImport(quint64 batch)
+{
+    const auto found = m_imports.find(batch);
+    if (found == m_imports.end())
+        return;
+    const QList<quint64> replaced = std::move(found->second.replaced);
+    m_imports.erase(found);
+    if (!replaced.isEmpty())
+        remove(replaced);
+}
+
+void RecordingSession::importRows(QList<SessionRow> rows)
+{
+    const quint64 batch = beginImport(ImportMode::Add);
+    importSlice(batch, std::move(rows));
+    finishImport(batch);
+}
+
+// ---- followers -------------------------------------------------------------------------------
+
+void RecordingSession::changed(int row, unsigned changes)
+{
+    if (changes == 0)
+        return;
+    tell([row, changes](RequestListFollower *f) { f->rowsChanged(row, row, changes); });
+}
+
+void RecordingSession::addFollower(RequestListFollower *follower)
+{
+    if (follower && std::find(m_followers.begin(), m_followers.end(), follower) == m_followers.end())
+        m_followers.push_back(follower);
+}
+
+void RecordingSession::removeFollower(RequestListFollower *follower)
+{
+    std::erase(m_followers, follower);
+}
+
+void RecordingSession::shareCommon(QByteArray &bytes)
+{
+    // Methods and most Content-Types repeat from row to row: every row holds the same copy. A
+    // multipart Content-Type names its own boundary, so only the first few are kept.
+    constexpr qsizetype kMostShared = 64;
+    if (bytes.isEmpty())
+        return;
+    const auto found = m_common.constFind(bytes);
+    if (found != m_common.constEnd())
+        bytes = *found;
+    else if (m_common.size() < kMostShared)
+        m_common.insert(bytes);
+}
+
+CellSource RecordingSession::cellsSnapshot() const
+{
+    struct Snapshot
+    {
+        std::array<QByteArray, kColumns> headings;
+        std::vector<QByteArray> urls;
+        std::vector<QByteArray> posts; // the POST text, or the body it is made from
+        std::vector<bool> withoutZeros; // the POST text is the body without its zero bytes
+    };
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->headings = m_headings;
+    snapshot->urls.reserve(m_rows.size());
+    snapshot->posts.reserve(m_rows.size());
+    snapshot->withoutZeros.reserve(m_rows.size());
+    for (int row = 0; row < rows(); ++row) {
+        const Row &r = rowAt(row);
+        snapshot->urls.push_back(r.url);
+        snapshot->posts.push_back(r.handText ? postText(row) : r.body);
+        snapshot->withoutZeros.push_back(!r.handText && r.window == RequestWindow::Main);
+    }
+    CellSource cells;
+    cells.rowCount = rows() + 1;
+    cells.colCount = kColumns;
+    cells.cellText = [snapshot](int col, int row) -> QByteArray {
+        if (col < 0 || col >= kColumns)
+            return {};
+        if (row == 0)
+            return snapshot->headings[size_t(col)];
+        const size_t r = size_t(row - 1);
+        if (col == UrlColumn)
+            return snapshot->urls[r];
+        return snapshot->withoutZeros[r] ? withoutZeroBytes(snapshot->posts[r]) : snapshot->posts[r];
+    };
+    return cells;
+}
+
+CellSource listCells(const RecordingSession &session)
+{
+    CellSource cells;
+    cells.rowCount = session.rows() + 1;
+    cells.colCount = RecordingSession::kColumns;
+    cells.cellText = [&session](int col, int row) {
+        return row == 0 ? session.heading(col) : session.cellText(col, row - 1);
+    };
+    return cells;
+}

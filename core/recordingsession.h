@@ -1,0 +1,183 @@
+#pragma once
+
+#include "core/cellsource.h"
+#include "core/requestlistfollower.h"
+#include "core/requestrecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <array>
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+// A body captured for a navigation, as the capture hands it over.
+struct CapturedBody
+{
+    QByteArray body;
+    QByteArray contentType;
+    QString doubt; // why it may not be the body that was sent; empty when certain
+    BodySource source = BodySource::None;
+    bool boundaryRemade = false;
+};
+
+// A row as it is read back (from a HAR file, from a journal) and put into the session whole.
+struct SessionRow
+{
+    QByteArray url;
+    RequestRecord request;
+    QByteArray postText;         // a POST text written by hand; used when postFollowsBody is false
+    bool postFollowsBody = true; // the POST text is made from the request's body
+};
+
+// The recording: every row of the list, and the only thing that changes them. Writers name rows
+// by id (an id is never given twice in a session and survives rows removed or added before it);
+// the list's views read them by position and are told of every change (RequestListFollower).
+//
+// The list always holds at least one row, and its last row may be empty: a navigation or an
+// imported row takes an empty last row before rows are added. That rule lives here alone.
+//
+// Rows are kept in chunks, so that the list grows without ever moving the rows it has. Texts
+// are 8-bit, in the local code page.
+class RecordingSession : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kColumns = 2;
+    enum class ImportMode { Add, Replace };
+
+    explicit RecordingSession(QObject *parent = nullptr);
+    ~RecordingSession() override;
+
+    // ---- reading, by position (0 is the first row) -------------------------------------------
+    int rows() const { return int(m_rows.size()); }
+    quint64 idAt(int row) const; // 0 for no row
+    int rowOf(quint64 id) const; // -1 when that row is gone
+    // The address as stored (an empty text for no row): valid until the row changes.
+    const QByteArray &url(int row) const;
+    // The POST text: the body's (the main window's without zero bytes), or one written by hand.
+    QByteArray postText(int row) const;
+    QByteArray cellText(int col, int row) const;
+    bool postTextFollowsBody(int row) const;
+    // The request the row was recorded from; empty for rows without one.
+    RequestRecord request(int row) const;
+    // The request's body alone, without making the whole record (valid until the row changes).
+    const QByteArray &body(int row) const;
+    RequestWindow window(int row) const;
+    QString doubt(int row) const;
+    QByteArray heading(int col) const;
+    // Whether the last row holds nothing: the next navigation or imported row takes its place.
+    bool lastRowIsEmpty() const;
+    // Whether the list holds anything besides one empty row.
+    bool hasRows() const { return rows() > 1 || !lastRowIsEmpty(); }
+
+    // The cells as listCells gives them, taken now and kept apart from the session: texts and
+    // bodies are shared, not copied, so taking it is quick, and later changes do not reach it.
+    CellSource cellsSnapshot() const;
+
+    // ---- writing, by id ----------------------------------------------------------------------
+    // A navigation: the address into the last row when its URL cell is empty, else into a new
+    // row at the end, with the request as it is known now. Returns the row's id.
+    quint64 recordNavigation(const QByteArray &url, const RequestRecord &request);
+    // The body of the row's request, which becomes a POST with these exact bytes; the POST text
+    // follows the body again. False when the row is gone (deleted, cleared): the body goes nowhere.
+    bool attachBody(quint64 id, const CapturedBody &body);
+    // A cell written by hand. A POST text written here no longer follows the body.
+    bool setCellText(quint64 id, int col, const QByteArray &text);
+    // The row's request; its POST text is left alone.
+    bool setRequest(quint64 id, const RequestRecord &request);
+    bool setDoubt(quint64 id, const QString &doubt);
+    void setHeading(int col, const QByteArray &text);
+
+    // Removes the rows of these ids (ids of rows that are gone are skipped).
+    void remove(const QList<quint64> &ids);
+    // The list made this many rows long (at least one): empty rows added at the end, or the last
+    // rows dropped.
+    void resizeRows(int count);
+    // Every row emptied, in one change, with new ids: what was on its way to a row goes nowhere.
+    void blankRows();
+    // The list emptied down to one empty row with a new id. A long list is freed on another
+    // thread, so that it goes at once.
+    void clear();
+
+    // ---- rows read back ------------------------------------------------------------------------
+    // Rows are imported in batches that can take many turns of the event loop while navigations
+    // go on being recorded: each slice goes at the end of the list as it is then, so that a
+    // navigation recorded meanwhile keeps its own row. Cancelling removes exactly the batch's
+    // rows; finishing a Replace removes the rows that were there when the batch began.
+    quint64 beginImport(ImportMode mode);
+    void importSlice(quint64 batch, QList<SessionRow> slice);
+    void cancelImport(quint64 batch);
+    void finishImport(quint64 batch);
+    // A whole batch at once (a journal restored), added at the end.
+    void importRows(QList<SessionRow> rows);
+
+    // Followers are told of every change by a plain call; a follower leaves before it goes.
+    void addFollower(RequestListFollower *follower);
+    void removeFollower(RequestListFollower *follower);
+
+private:
+    struct Row
+    {
+        quint64 id = 0;
+        QByteArray url;
+        QByteArray method; // empty for a row that holds no request
+        QByteArray body;
+        QByteArray contentType;
+        QDateTime recorded;
+        BodySource source = BodySource::None;
+        RequestWindow window = RequestWindow::Unknown;
+        RequestFrame frame = RequestFrame::TopLevel;
+        bool boundaryRemade = false;
+        bool hasDoubt = false;   // the doubt is in m_doubts
+        bool handText = false;   // the POST text was written by hand and is in m_handTexts
+    };
+    struct Import
+    {
+        ImportMode mode = ImportMode::Add;
+        std::vector<quint64> ids;      // the batch's rows, in order
+        QList<quint64> replaced;       // a Replace: the rows there were when it began
+    };
+
+    Row &rowAt(int row) { return m_rows[size_t(row)]; }
+    const Row &rowAt(int row) const { return m_rows[size_t(row)]; }
+    bool isEmptyRow(const Row &r) const;
+    Row newRow();
+    int appendEmptyRows(int count);
+    // Writes a request into a row; returns what changed.
+    unsigned assign(Row &r, const RequestRecord &request);
+    void putRow(int row, const SessionRow &source);
+    void removeRange(int first, int last);
+    void forget(const Row &r);
+    void keepOneRow();
+    void shareCommon(QByteArray &bytes);
+    void changed(int row, unsigned changes);
+
+    template<typename Call>
+    void tell(Call call) const
+    {
+        for (RequestListFollower *f : m_followers)
+            call(f);
+    }
+
+    std::deque<Row> m_rows;
+    std::unordered_map<quint64, QString> m_doubts;
+    std::unordered_map<quint64, QByteArray> m_handTexts;
+    std::array<QByteArray, kColumns> m_headings{QByteArray("URL"), QByteArray("POST-DATA")};
+    std::unordered_map<quint64, Import> m_imports;
+    std::vector<RequestListFollower *> m_followers;
+    QSet<QByteArray> m_common;
+    quint64 m_nextId = 1;
+    quint64 m_nextBatch = 1;
+};
+
+// The POST text of a body: one character per byte, nothing decoded; the main window leaves zero
+// bytes out, the external window keeps them.
+QByteArray postTextOf(const RequestRecord &request);
+
+// The list as the writers and the clipboard copy see it: the heading row, then the rows.
+CellSource listCells(const RecordingSession &session);
