@@ -1,5 +1,5 @@
 # The core library alone: Qt Core and Qt Test, nothing of Qt Gui or Widgets.
-ts_add_test(NAME tst_requestlistmodel SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_requestlistmodel.cpp LIBS ts_core)
+ts_add_test(NAME tst_recordingsession SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_recordingsession.cpp LIBS ts_core)
 ts_add_test(NAME tst_listsearch SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_listsearch.cpp LIBS ts_core)
 
 # core/ links Qt Core only and includes no Qt Gui or Widgets header.

@@ -1,0 +1,393 @@
+// The recording session and its list model, without any window: rows by id, bodies that come
+// late or out of order, rows removed and the list cleared while bodies are on their way, imports
+// in slices while navigations go on, Qt's model tester over every change, and the bytes every
+// writer gives for one list, against files saved before the session existed. It links the core
+// library and Qt Core only.
+#include "tests/support/testfiles.h"
+#include "core/clipboardtext.h"
+#include "core/csvwriter.h"
+#include "core/curlcommand.h"
+#include "core/harwriter.h"
+#include "core/htmlwriter.h"
+#include "core/listcolumn.h"
+#include "core/recordingsession.h"
+#include "core/requestlistmodel.h"
+#include "core/utctime.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+RequestRecord post(const QByteArray &body, RequestWindow window)
+{
+    RequestRecord r;
+    r.method = "POST";
+    r.body = body;
+    r.contentType = "application/x-www-form-urlencoded";
+    r.window = window;
+    r.recorded = utcDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
+    return r;
+}
+
+// One list of every kind of row: a page, forms of each enctype from both windows, zero bytes,
+// bytes that are not UTF-8, a doubt, a remade boundary, a frame, rows typed by hand.
+struct Fixture
+{
+    QByteArray url;
+    QByteArray method;
+    QByteArray body;
+    QByteArray contentType;
+    RequestWindow window;
+    RequestFrame frame;
+    QString doubt;
+    bool boundaryRemade;
+    QByteArray handTyped; // a POST-DATA text written by hand, for rows without a request
+};
+
+QList<Fixture> fixtures()
+{
+    static const char multipart[] = "--B0und\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.bin\"\r\n"
+                                    "Content-Type: application/octet-stream\r\n\r\n\x01\x00\xff\r\n--B0und--\r\n";
+    const auto main = RequestWindow::Main;
+    const auto external = RequestWindow::External;
+    const auto top = RequestFrame::TopLevel;
+    return {
+        {"http://127.0.0.1:8080/", "GET", {}, {}, main, top, {}, false, {}},
+        {"http://example.test/form?q=a%20b&x=1&e=%E9", "POST", QByteArray("a=1&b=x+y%26z\0tail", 18),
+         "application/x-www-form-urlencoded", main, top, {}, false, {}},
+        {"http://example.test/ext", "POST", QByteArray("\0\xff\xe9=1&n=\xe9,\"q\"", 14), "application/x-www-form-urlencoded",
+         external, top, QStringLiteral("The body may be another request's."), false, {}},
+        {"http://example.test/frame", "POST", QByteArray(multipart, sizeof(multipart) - 1),
+         "multipart/form-data; boundary=B0und", main, RequestFrame::Frame, {}, true, {}},
+        {"http://example.test/plain", "POST", "a=1\r\nb=2\r\n", "text/plain", external, top, {}, false, {}},
+        {"not a link, with \"quotes\"; and\ttab", "GET", {}, {}, main, top, {}, false, {}},
+        {"mailto:x@y.z", {}, {}, {}, main, top, {}, false, "{\\rtf1\\ansi hello\\par world}"},
+        {"http://h/\xe9\x80", {}, {}, {}, main, top, {}, false, "line1\rline2\r\n^~\""},
+    };
+}
+
+CapturedBody bodyOf(const RequestRecord &r)
+{
+    return {r.body, r.contentType, r.doubt, r.source, r.boundaryRemade};
+}
+
+RequestRecord get(RequestWindow window = RequestWindow::Main)
+{
+    RequestRecord r;
+    r.method = "GET";
+    r.window = window;
+    r.recorded = utcDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
+    return r;
+}
+
+// The rows as the recorder writes them: an address and a GET, then the body when it comes.
+void fill(RecordingSession &session)
+{
+    const QList<Fixture> rows = fixtures();
+    for (int i = 0; i < rows.size(); ++i) {
+        const Fixture &f = rows[i];
+        if (f.method.isEmpty()) {
+            session.resizeRows(session.rows() + (session.lastRowIsEmpty() ? 0 : 1));
+            const quint64 id = session.idAt(session.rows() - 1);
+            session.setCellText(id, UrlColumn, f.url);
+            session.setCellText(id, PostDataColumn, f.handTyped);
+            continue;
+        }
+        RequestRecord r;
+        r.method = "GET";
+        r.recorded = utcDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89 + i));
+        r.window = f.window;
+        r.frame = f.frame;
+        const quint64 id = session.recordNavigation(f.url, r);
+        if (f.method == "POST")
+            session.attachBody(id, {f.body, f.contentType, f.doubt, BodySource::Script, f.boundaryRemade});
+    }
+}
+
+QList<SessionRow> fileRows(const QByteArray &prefix, int count)
+{
+    QList<SessionRow> rows;
+    for (int i = 0; i < count; ++i) {
+        RequestRecord r = post(prefix + "=" + QByteArray::number(i), RequestWindow::Unknown);
+        r.source = BodySource::HarFile;
+        rows.append({"http://file.test/" + prefix + "/" + QByteArray::number(i), r, {}, true});
+    }
+    return rows;
+}
+
+QByteArrayList urls(const RecordingSession &session)
+{
+    QByteArrayList list;
+    for (int row = 0; row < session.rows(); ++row)
+        list.append(session.url(row));
+    return list;
+}
+
+} // namespace
+
+class TstRecordingSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Bodies come late and in any order; each finds its own row by id, wherever the row stands
+    // by then, and a body for a row that is gone goes nowhere.
+    void bodiesFindTheirRows()
+    {
+        RecordingSession session;
+        QCOMPARE(session.rows(), 1);
+        QVERIFY(session.lastRowIsEmpty());
+        const quint64 a = session.recordNavigation("http://a.test/", get());
+        QCOMPARE(session.rows(), 1); // the empty row took it
+        const quint64 b = session.recordNavigation("http://b.test/", get(RequestWindow::External));
+        const quint64 c = session.recordNavigation("http://c.test/", get());
+        QVERIFY(a < b && b < c);
+        session.remove({a});
+        QVERIFY(session.attachBody(c, {"c=1", "application/x-www-form-urlencoded", {}, BodySource::Script, false}));
+        QVERIFY(session.attachBody(b, {QByteArray("b\0=2", 4), {}, QStringLiteral("maybe"), BodySource::Network, false}));
+        QVERIFY(!session.attachBody(a, {"a=1", {}, {}, BodySource::Script, false}));
+        QCOMPARE(urls(session), QByteArrayList({"http://b.test/", "http://c.test/"}));
+        QCOMPARE(session.request(0).body, QByteArray("b\0=2", 4));
+        QCOMPARE(session.request(0).method, QByteArray("POST"));
+        QCOMPARE(session.request(0).doubt, QStringLiteral("maybe"));
+        QCOMPARE(session.request(0).window, RequestWindow::External);
+        QCOMPARE(session.postText(0), QByteArray("b\0=2", 4)); // the external window keeps zero bytes
+        QCOMPARE(session.request(1).body, QByteArray("c=1"));
+        QCOMPARE(session.request(1).contentType, QByteArray("application/x-www-form-urlencoded"));
+        QVERIFY(session.doubt(1).isEmpty());
+
+        // Cleared while a body is on its way: the body goes nowhere, the list is one new empty row.
+        const quint64 d = session.recordNavigation("http://d.test/", get());
+        session.clear();
+        QVERIFY(!session.attachBody(d, {"d=1", {}, {}, BodySource::Script, false}));
+        QCOMPARE(session.rows(), 1);
+        QVERIFY(session.lastRowIsEmpty());
+        QVERIFY(!session.hasRows());
+        // Emptied rows are new rows too.
+        const quint64 e = session.recordNavigation("http://e.test/", get());
+        session.blankRows();
+        QVERIFY(!session.attachBody(e, {"e=1", {}, {}, BodySource::Script, false}));
+        QVERIFY(session.request(0).isEmpty());
+        // The last row removed: the list keeps one empty row.
+        session.remove({session.idAt(0)});
+        QCOMPARE(session.rows(), 1);
+        QVERIFY(session.lastRowIsEmpty());
+    }
+
+    // A file's rows go in slices while the windows go on recording: each navigation keeps its
+    // own row and its own late body; the file's rows are all there, in their order.
+    void importInterleavedWithNavigations_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("add") << false << false;
+        QTest::newRow("replace") << true << false;
+        QTest::newRow("add, cancelled") << false << true;
+        QTest::newRow("replace, cancelled") << true << true;
+    }
+    void importInterleavedWithNavigations()
+    {
+        QFETCH(bool, replace);
+        QFETCH(bool, cancel);
+        RecordingSession session;
+        const quint64 before = session.recordNavigation("http://before.test/", get());
+        session.attachBody(before, {"before=1", {}, {}, BodySource::Script, false});
+        session.resizeRows(session.rows() + 1); // an empty last row, as after "Add URL" of nothing
+        QList<SessionRow> file = fileRows("f", 30);
+        const quint64 batch = session.beginImport(replace ? RecordingSession::ImportMode::Replace
+                                                          : RecordingSession::ImportMode::Add);
+        QList<quint64> live;
+        for (int from = 0; from < 30; from += 10) {
+            session.importSlice(batch, file.mid(from, 10));
+            // The pop-up records between two slices; its body comes after the next slice.
+            live.append(session.recordNavigation("http://popup.test/" + QByteArray::number(from),
+                                                 get(RequestWindow::External)));
+            if (live.size() > 1)
+                QVERIFY(session.attachBody(live[live.size() - 2], {"late=" + QByteArray::number(from), {}, {},
+                                                                   BodySource::Script, false}));
+        }
+        if (cancel)
+            session.cancelImport(batch);
+        else
+            session.finishImport(batch);
+        QVERIFY(session.attachBody(live.last(), {"last=1", {}, {}, BodySource::Script, false}));
+
+        QByteArrayList want;
+        if (!replace || cancel)
+            want << "http://before.test/";
+        for (int slice = 0; slice < 3; ++slice) {
+            if (!cancel)
+                for (int i = slice * 10; i < slice * 10 + 10; ++i)
+                    want << "http://file.test/f/" + QByteArray::number(i);
+            want << "http://popup.test/" + QByteArray::number(slice * 10);
+        }
+        QCOMPARE(urls(session), want);
+        // Every live row has its own body; every file row its own.
+        for (int i = 0; i < live.size(); ++i) {
+            const int row = session.rowOf(live[i]);
+            QVERIFY(row >= 0);
+            QCOMPARE(session.request(row).body, i + 1 < live.size() ? "late=" + QByteArray::number((i + 1) * 10)
+                                                                    : QByteArray("last=1"));
+            QCOMPARE(session.request(row).window, RequestWindow::External);
+        }
+        for (int row = 0; row < session.rows(); ++row) {
+            const QByteArray url = session.url(row);
+            if (url.startsWith("http://file.test/f/"))
+                QCOMPARE(session.request(row).body, "f=" + url.mid(19));
+        }
+        QCOMPARE(session.rowOf(before) >= 0, !replace || cancel);
+    }
+
+    // A whole batch, as a journal is restored: the empty last row gives way to it.
+    void importRowsTakesTheEmptyLastRow()
+    {
+        RecordingSession session;
+        session.importRows(fileRows("j", 3));
+        QCOMPARE(session.rows(), 3);
+        session.recordNavigation("http://after.test/", get());
+        QList<SessionRow> typed{{"http://typed.test/", {}, "by hand", false}};
+        session.importRows(typed);
+        QCOMPARE(session.rows(), 5);
+        QCOMPARE(session.postText(4), QByteArray("by hand"));
+        QVERIFY(!session.postTextFollowsBody(4));
+        QVERIFY(session.request(4).isEmpty());
+    }
+
+    void modelTesterOverEveryChange()
+    {
+        RecordingSession session;
+        RequestListModel model(&session);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        fill(session);
+        QCOMPARE(model.rowCount(), 8);
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("URL"));
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("POST-DATA"));
+        session.setDoubt(session.idAt(1), QStringLiteral("late doubt"));
+        session.attachBody(session.idAt(0), bodyOf(post("late=1", RequestWindow::Main)));
+        session.setHeading(0, "Address");
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Address"));
+        session.resizeRows(10);
+        session.remove({session.idAt(3), session.idAt(4), session.idAt(6), session.idAt(9)});
+        QCOMPARE(model.rowCount(), 6);
+        const quint64 batch = session.beginImport(RecordingSession::ImportMode::Replace);
+        session.importSlice(batch, fileRows("m", 5));
+        session.recordNavigation("http://live.test/", get());
+        session.importSlice(batch, fileRows("n", 5));
+        session.finishImport(batch);
+        QCOMPARE(model.rowCount(), 11);
+        const quint64 cancelled = session.beginImport(RecordingSession::ImportMode::Add);
+        session.importSlice(cancelled, fileRows("o", 5));
+        session.cancelImport(cancelled);
+        QCOMPARE(model.rowCount(), 11);
+        session.blankRows();
+        QCOMPARE(model.rowCount(), 11);
+        QCOMPARE(model.data(model.index(2, UrlColumn)).toString(), QString());
+        session.resizeRows(1);
+        session.resizeRows(3);
+        session.clear();
+        QCOMPARE(model.rowCount(), 1);
+        // The model is read-only: a view cannot change the rows.
+        QVERIFY(!model.insertRows(0, 1));
+        QVERIFY(!model.removeRows(0, 1));
+        QVERIFY(!model.setData(model.index(0, 0), QStringLiteral("x")));
+    }
+
+    void postTextFollowsTheBody()
+    {
+        RecordingSession session;
+        RequestListModel model(&session);
+        session.resizeRows(3);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const QByteArray body("a=1\0b", 5);
+        session.setRequest(session.idAt(0), post(body, RequestWindow::Main));
+        session.setRequest(session.idAt(1), post(body, RequestWindow::External));
+        QCOMPARE(session.postText(0), QByteArray("a=1b"));
+        QCOMPARE(session.postText(1), body);
+        QCOMPARE(session.request(0).body, body);
+        // Announced as the cell's text, so views and writers see it.
+        QVERIFY(std::any_of(changed.cbegin(), changed.cend(), [](const QList<QVariant> &args) {
+            return args.at(0).toModelIndex() == args.at(1).toModelIndex()
+                && args.at(0).toModelIndex().row() == 0 && args.at(0).toModelIndex().column() == PostDataColumn
+                && args.at(2).value<QList<int>>().contains(RequestListModel::CellTextRole);
+        }));
+        // A body is kept once: the cell's text of a body without zero bytes is the body itself.
+        const quint64 id = session.idAt(2);
+        session.setRequest(id, post("x=1", RequestWindow::Main));
+        QCOMPARE(session.postText(2).constData(), session.request(2).body.constData());
+        // A text written by hand stays, whatever the request says later; a body replaces it.
+        session.setCellText(id, PostDataColumn, "typed");
+        session.setRequest(id, post("y=2", RequestWindow::Main));
+        QCOMPARE(session.postText(2), QByteArray("typed"));
+        session.attachBody(id, bodyOf(post("z=3", RequestWindow::Main)));
+        QCOMPARE(session.postText(2), QByteArray("z=3"));
+        QCOMPARE(model.data(model.index(2, PostDataColumn), RequestListModel::CellTextRole).toByteArray(),
+                 QByteArray("z=3"));
+    }
+
+    // Clearing a long list frees its rows on another thread; a snapshot taken before reads them
+    // still, byte for byte, and the list is one empty row that is new.
+    void clearingALongListKeepsASnapshot()
+    {
+        RecordingSession session;
+        RequestListModel model(&session);
+        constexpr int rows = 50000;
+        for (int row = 0; row < rows; ++row) {
+            RequestRecord r = get(RequestWindow(row % 3));
+            const quint64 id = session.recordNavigation("http://a.test/" + QByteArray::number(row), r);
+            session.attachBody(id, {"a=" + QByteArray::number(row) + QByteArray("\0z", 2), {}, {}, BodySource::Script, false});
+        }
+        session.setCellText(session.idAt(7), PostDataColumn, "typed");
+        const QByteArray before = csvText(listCells(session), CsvOptions{});
+        const quint64 lastId = session.idAt(rows - 1);
+        const CellSource snapshot = session.cellsSnapshot();
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        session.clear();
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(session.rows(), 1);
+        QCOMPARE(session.cellText(UrlColumn, 0), QByteArray());
+        QVERIFY(session.request(0).isEmpty());
+        QCOMPARE(session.rowOf(lastId), -1);
+        QVERIFY(session.idAt(0) > lastId);
+        QCOMPARE(csvText(snapshot, CsvOptions{}), before);
+    }
+
+    // The bytes of one list through every writer, as they were before the list had a model
+    // (tests/data/outputbytes, saved with the grid that held the cells itself).
+    void outputBytesAsBefore()
+    {
+        RecordingSession session;
+        fill(session);
+        const QString golden = QFINDTESTDATA("data/outputbytes");
+        QVERIFY(!golden.isEmpty());
+        QTemporaryDir dir;
+        const CellSource cells = listCells(session);
+
+        CsvOptions options;
+        SaveCsv(dir.filePath("list.csv"), cells, options);
+        QCOMPARE(readFile(dir.filePath("list.csv")), readFile(golden + "/list.csv"));
+        options.CsvSeparator = ';';
+        options.QuoteEveryCell = true;
+        options.CaretTildeStyle = true;
+        options.OutputFixedCells = false;
+        options.Multilinecells = true;
+        options.EmptyCellAsQuotes = false;
+        SaveCsv(dir.filePath("list-options.csv"), cells, options);
+        QCOMPARE(readFile(dir.filePath("list-options.csv")), readFile(golden + "/list-options.csv"));
+        SaveHtml(dir.filePath("list.html"), cells, false);
+        QCOMPARE(readFile(dir.filePath("list.html")), readFile(golden + "/list.html"));
+        SaveHar(session, dir.filePath("list.har"));
+        QCOMPARE(readFile(dir.filePath("list.har")), readFile(golden + "/list.har"));
+        QCOMPARE(clipboardBlockText(cells), readFile(golden + "/clipboard.txt"));
+        QByteArray curl;
+        for (int row = 0; row < session.rows(); ++row)
+            if (!session.request(row).isEmpty())
+                curl += curlCommand(session.request(row), session.url(row)) + "\n";
+        QCOMPARE(curl, readFile(golden + "/curl.txt"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstRecordingSession)
+#include "tst_recordingsession.moc"
