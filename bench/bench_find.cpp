@@ -11,8 +11,10 @@
 // count shown), then until the count is final, and the longest turn of the event loop while
 // the scan went on (how long other input could have waited).
 #include "bench/widgetbenchmain.h"
+#include "tests/support/testgrid.h"
 #include "core/listcolumn.h"
 #include "core/listsearch.h"
+#include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
 #include "urllist/findbar.h"
 #include "urllist/listgrid.h"
@@ -35,7 +37,7 @@ void fillRows(RequestListModel &model, int rows)
         const QByteArray n = QByteArray::number(r);
         QByteArray u = url;
         u.replace(100 - n.size(), n.size(), n);
-        model.setCellText(UrlColumn, r, u);
+        model.setCellText(model.idAt(r), UrlColumn, u);
         RequestRecord request;
         request.method = "POST";
         request.body = QByteArray(1000, 'b');
@@ -44,7 +46,7 @@ void fillRows(RequestListModel &model, int rows)
             request.body.replace(990, 6, "Needle");
         request.contentType = "application/x-www-form-urlencoded";
         request.window = RequestWindow::Main;
-        model.setBody(r, request);
+        model.setBody(model.idAt(r), request);
     }
 }
 
@@ -94,8 +96,8 @@ void type(QLineEdit *field, Qt::Key key, const QString &text)
 void BM_FindKeystroke(benchmark::State &state)
 {
     const int rows = int(state.range(0));
-    auto grid = std::make_unique<TListGrid>();
-    RequestListModel &model = *grid->model();
+    auto grid = std::make_unique<TestGrid>();
+    RecordingSession &model = *grid->session();
     fillRows(model, rows);
     auto bar = std::make_unique<TFindBar>(grid.get());
     grid->resize(800, 300);

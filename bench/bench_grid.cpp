@@ -1,8 +1,10 @@
 // What the recorder does after every navigation: add a row, write its address, fit column 0.
 // The cost per row must stay flat as the list grows. And what a recorded row costs in memory.
 #include "bench/widgetbenchmain.h"
+#include "tests/support/testgrid.h"
 #include "common/fonts.h"
 #include "core/listcolumn.h"
+#include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
 #include "urllist/listgrid.h"
 #include "journal/journal.h"
@@ -39,11 +41,11 @@ RequestRecord formPost(qint64 i, const QByteArray &body)
 // Fills the list with rows: an address each, and a form post's body of the given size.
 void fill(TListGrid &grid, int rows, const QByteArray &body)
 {
-    RequestListModel *model = grid.model();
+    RecordingSession *model = grid.session();
     model->resizeRows(rows);
     for (int r = 0; r < rows; ++r) {
-        model->setCellText(UrlColumn, r, address(r));
-        model->setBody(r, formPost(r, body));
+        model->setCellText(model->idAt(r), UrlColumn, address(r));
+        model->setBody(model->idAt(r), formPost(r, body));
     }
 }
 
@@ -51,7 +53,7 @@ void fill(TListGrid &grid, int rows, const QByteArray &body)
 // both columns.
 void BM_AppendAndFit(benchmark::State &state)
 {
-    TListGrid grid;
+    TestGrid grid;
     grid.resize(800, 300);
     grid.show();
     const int rows = int(state.range(0));
@@ -81,7 +83,7 @@ BENCHMARK(BM_AppendAndFit)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark
 // heights, the width tally of the fitted address column).
 void BM_ClearUrls(benchmark::State &state)
 {
-    TListGrid grid;
+    TestGrid grid;
     grid.resize(800, 300);
     grid.show();
     const int rows = int(state.range(0));
@@ -103,7 +105,7 @@ BENCHMARK(BM_ClearUrls)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(3)->Un
 // an upload of 4 MB (the same one, shared), with zero bytes in it as a file has.
 void BM_PaintScrolled(benchmark::State &state)
 {
-    TListGrid grid;
+    TestGrid grid;
     grid.resize(800, 300);
     grid.show();
     const int rows = int(state.range(0));
@@ -128,34 +130,34 @@ BENCHMARK(BM_PaintScrolled)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmar
 void BM_RecordPostIntoTheList(benchmark::State &state)
 {
     QTemporaryDir dir;
-    TListGrid grid;
+    TestGrid grid;
     grid.resize(800, 300);
     grid.show();
-    RequestListModel *model = grid.model();
+    RecordingSession *model = grid.session();
     std::unique_ptr<Journal> journal;
     if (state.range(1))
         journal = std::make_unique<Journal>(model, Journal::Options{dir.path(), {}, 250});
     auto record = [&](qint64 i) {
         model->resizeRows(model->rows() + 1);
         const int row = model->rows() - 1;
-        model->setCellText(UrlColumn, row, address(i));
+        model->setCellText(model->idAt(row), UrlColumn, address(i));
         RequestRecord request;
         request.method = "GET";
         request.recorded = QDateTime::currentDateTimeUtc();
         request.window = RequestWindow::Main;
-        model->setRequest(row, request);
+        model->setRequest(model->idAt(row), request);
         request.method = "POST";
         request.body = QByteArray(1000, char('a' + i % 26));
         request.contentType = "application/x-www-form-urlencoded";
         request.source = BodySource::Network;
-        model->setBody(row, request);
+        model->setBody(model->idAt(row), request);
         grid.FitColumnWidth(UrlColumn);
         grid.FitColumnWidth(PostDataColumn);
     };
     const qint64 rows = state.range(0);
     for (qint64 i = 0; i < rows; ++i) {
         model->resizeRows(model->rows() + 1);
-        model->setCellText(UrlColumn, int(i), address(i));
+        model->setCellText(model->idAt(int(i)), UrlColumn, address(i));
     }
     if (journal)
         journal->flush();
@@ -197,16 +199,16 @@ void BM_MemoryPerRow(benchmark::State &state)
     url = url.leftJustified(100, 'x');
     for (auto _ : state) {
         const qint64 before = anonymousMemory();
-        auto grid = std::make_unique<TListGrid>();
+        auto grid = std::make_unique<TestGrid>();
         grid->resize(800, 300);
         grid->show();
-        RequestListModel *model = grid->model();
+        RecordingSession *model = grid->session();
         for (int r = 0; r < rows; ++r) {
             model->resizeRows(r + 1);
             QByteArray u = url;
             const QByteArray n = QByteArray::number(r);
             u.replace(100 - n.size(), n.size(), n);
-            model->setCellText(UrlColumn, r, u);
+            model->setCellText(model->idAt(r), UrlColumn, u);
             RequestRecord request;
             request.method = "POST";
             request.body = QByteArray(1000, 'b');
@@ -215,7 +217,7 @@ void BM_MemoryPerRow(benchmark::State &state)
             request.recorded = QDateTime::currentDateTimeUtc();
             request.window = RequestWindow::Main;
             request.source = BodySource::Network;
-            model->setBody(r, request);
+            model->setBody(model->idAt(r), request);
         }
         // The measured widths the fit keeps are part of a row's cost (a body's measure is slow and
         // the same for every size, so only the addresses are measured here).

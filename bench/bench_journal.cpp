@@ -2,6 +2,7 @@
 // rows with and without a journal, the call that hands a 20 MB body to the list, and a journal
 // of 100,000 rows with 1,000-byte bodies read back.
 #include "core/listcolumn.h"
+#include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
 #include "core/utctime.h"
 #include "journal/journal.h"
@@ -40,17 +41,17 @@ QByteArray body(int size, qint64 seed)
 {
     model.resizeRows(model.rows() + 1);
     const int row = model.rows() - 1;
-    model.setCellText(UrlColumn, row, address(i));
+    model.setCellText(model.idAt(row), UrlColumn, address(i));
     RequestRecord request;
     request.method = "GET";
     request.recorded = utcFromMSecsSinceEpoch(1700000000000 + i);
     request.window = RequestWindow::Main;
-    model.setRequest(row, request);
+    model.setRequest(model.idAt(row), request);
     request.method = "POST";
     request.body = postBody;
     request.contentType = "application/x-www-form-urlencoded";
     request.source = BodySource::Network;
-    model.setBody(row, request);
+    model.setBody(model.idAt(row), request);
 }
 
 double ms(qint64 ns)
@@ -66,7 +67,7 @@ double ms(qint64 ns)
 void BM_AppendRow(benchmark::State &state)
 {
     QTemporaryDir dir;
-    RequestListModel model;
+    RecordingSession model;
     std::unique_ptr<Journal> journal;
     QObject watcher;
     if (state.range(1) == 1)
@@ -111,7 +112,7 @@ BENCHMARK(BM_AppendRow)
 void BM_LargeBody(benchmark::State &state)
 {
     QTemporaryDir dir;
-    RequestListModel model;
+    RecordingSession model;
     std::unique_ptr<Journal> journal;
     if (state.range(0))
         journal = std::make_unique<Journal>(&model, Journal::Options{dir.path(), {}, 250});
@@ -127,7 +128,7 @@ void BM_LargeBody(benchmark::State &state)
         QElapsedTimer clock;
         state.ResumeTiming();
         clock.start();
-        model.setBody(model.rows() - 1, request);
+        model.setBody(model.idAt(model.rows() - 1), request);
         bodyMax = std::max(bodyMax, clock.nsecsElapsed());
         state.PauseTiming();
         QElapsedTimer during;
@@ -157,7 +158,7 @@ QString leftJournal(const QString &folder)
     static QTemporaryDir made;
     const QString name = QDir(made.path()).filePath(QStringLiteral("left.db"));
     if (!QFile::exists(name)) {
-        RequestListModel model;
+        RecordingSession model;
         Journal journal(&model, {made.path() + QStringLiteral("/live"), {}, 250});
         for (qint64 i = 0; i < 100000; ++i)
             record(model, i, body(1000, i));

@@ -4,6 +4,7 @@
 // longest time between two ticks, open_ms the whole open. Arg 1: entries; arg 2: the size of each
 // one's urlencoded body (0: a GET), with a 100-byte address each.
 #include "bench/widgetbenchmain.h"
+#include "tests/support/testgrid.h"
 #include "app/haropener.h"
 #include "app/recorder.h"
 #include "core/harwriter.h"
@@ -61,7 +62,7 @@ void BM_OpenHarStall(benchmark::State &state)
         auto *layout = new QVBoxLayout(&window);
         auto *panel = new QWidget(&window);
         auto *panelLayout = new QVBoxLayout(panel);
-        auto *list = new TListGrid(panel);
+        auto *list = new TestGrid(panel);
         panelLayout->addWidget(list);
         layout->addWidget(panel);
         window.resize(800, 600);

@@ -62,7 +62,7 @@ QByteArray RecordingSession::postText(int row) const
     if (row < 0 || row >= rows())
         return {};
     const Row &r = rowAt(row);
-    if (r.handText) {
+    if (r.ownText) {
         const auto it = m_handTexts.find(r.id);
         return it != m_handTexts.end() ? it->second : QByteArray();
     }
@@ -76,7 +76,7 @@ QByteArray RecordingSession::cellText(int col, int row) const
 
 bool RecordingSession::postTextFollowsBody(int row) const
 {
-    return row >= 0 && row < rows() && !rowAt(row).handText;
+    return row >= 0 && row < rows() && !rowAt(row).ownText;
 }
 
 RequestRecord RecordingSession::request(int row) const
@@ -125,7 +125,7 @@ bool RecordingSession::isEmptyRow(const Row &r) const
 {
     if (!r.url.isEmpty() || !r.method.isEmpty())
         return false;
-    if (!r.handText)
+    if (!r.ownText)
         return r.body.isEmpty();
     const auto it = m_handTexts.find(r.id);
     return it == m_handTexts.end() || it->second.isEmpty();
@@ -174,8 +174,6 @@ bool RecordingSession::attachBody(quint64 id, const CapturedBody &captured)
     if (row < 0)
         return false;
     RequestRecord request = this->request(row);
-    if (request.isEmpty())
-        request.recorded = QDateTime::currentDateTimeUtc();
     request.method = "POST";
     request.body = captured.body;
     request.contentType = captured.contentType;
@@ -183,12 +181,27 @@ bool RecordingSession::attachBody(quint64 id, const CapturedBody &captured)
     request.doubt = captured.doubt;
     request.source = captured.source;
     request.boundaryRemade = captured.boundaryRemade;
+    if (rowAt(row).method.isEmpty())
+        request.recorded = QDateTime::currentDateTimeUtc();
+    return setBody(id, request);
+}
+
+bool RecordingSession::setBody(quint64 id, const RequestRecord &request)
+{
+    const int row = rowOf(id);
+    if (row < 0)
+        return false;
     Row &r = rowAt(row);
     unsigned changes = 0;
-    if (r.handText) {
-        m_handTexts.erase(r.id);
-        r.handText = false;
-        changes |= PostTextChanged;
+    if (r.ownText) {
+        const auto own = m_handTexts.find(r.id);
+        const QByteArray before = own != m_handTexts.end() ? own->second : QByteArray();
+        if (own != m_handTexts.end())
+            m_handTexts.erase(own);
+        r.ownText = false;
+        // The text changes unless the body's reads the same.
+        if (before != postTextOf(request))
+            changes |= PostTextChanged;
     }
     changed(row, changes | assign(r, request));
     return true;
@@ -203,7 +216,7 @@ unsigned RecordingSession::assign(Row &r, const RequestRecord &request)
     if (r.method != request.method || r.recorded != request.recorded || r.window != request.window
         || r.frame != request.frame)
         changes |= SummaryChanged;
-    if (!r.handText && (r.body != request.body || r.window != request.window))
+    if (!r.ownText && (r.body != request.body || r.window != request.window))
         changes |= PostTextChanged;
     r.method = request.method;
     r.body = request.body;
@@ -233,8 +246,11 @@ bool RecordingSession::setCellText(quint64 id, int col, const QByteArray &text)
         r.url = text;
         changed(row, UrlTextChanged);
     } else {
-        r.handText = true;
-        m_handTexts[r.id] = text;
+        r.ownText = true;
+        if (text.isEmpty())
+            m_handTexts.erase(r.id);
+        else
+            m_handTexts[r.id] = text;
         changed(row, PostTextChanged);
     }
     return true;
@@ -274,7 +290,7 @@ void RecordingSession::forget(const Row &r)
 {
     if (r.hasDoubt)
         m_doubts.erase(r.id);
-    if (r.handText)
+    if (r.ownText)
         m_handTexts.erase(r.id);
 }
 
@@ -373,11 +389,11 @@ void RecordingSession::putRow(int row, const SessionRow &source)
 {
     Row &r = rowAt(row);
     r.url = source.url;
-    assign(r, source.request);
-    if (!source.postFollowsBody) {
-        r.handText = true;
+    r.ownText = !source.postFollowsBody;
+    m_handTexts.erase(r.id);
+    if (r.ownText && !source.postText.isEmpty())
         m_handTexts[r.id] = source.postText;
-    }
+    assign(r, source.request);
 }
 
 void RecordingSession::importSlice(quint64 batch, QList<SessionRow> slice)
@@ -487,8 +503,8 @@ CellSource RecordingSession::cellsSnapshot() const
     for (int row = 0; row < rows(); ++row) {
         const Row &r = rowAt(row);
         snapshot->urls.push_back(r.url);
-        snapshot->posts.push_back(r.handText ? postText(row) : r.body);
-        snapshot->withoutZeros.push_back(!r.handText && r.window == RequestWindow::Main);
+        snapshot->posts.push_back(r.ownText ? postText(row) : r.body);
+        snapshot->withoutZeros.push_back(!r.ownText && r.window == RequestWindow::Main);
     }
     CellSource cells;
     cells.rowCount = rows() + 1;

@@ -38,6 +38,9 @@ struct SessionRow
 // by id (an id is never given twice in a session and survives rows removed or added before it);
 // the list's views read them by position and are told of every change (RequestListFollower).
 //
+// A row's POST text is its own (empty at first, or written by hand) until a body is attached;
+// from then on it is made from the body (the main window's without zero bytes).
+//
 // The list always holds at least one row, and its last row may be empty: a navigation or an
 // imported row takes an empty last row before rows are added. That rule lives here alone.
 //
@@ -90,6 +93,8 @@ public:
     bool setCellText(quint64 id, int col, const QByteArray &text);
     // The row's request; its POST text is left alone.
     bool setRequest(quint64 id, const RequestRecord &request);
+    // The row's request with its body: the POST text follows the body from now on.
+    bool setBody(quint64 id, const RequestRecord &request);
     bool setDoubt(quint64 id, const QString &doubt);
     void setHeading(int col, const QByteArray &text);
 
@@ -133,8 +138,10 @@ private:
         RequestWindow window = RequestWindow::Unknown;
         RequestFrame frame = RequestFrame::TopLevel;
         bool boundaryRemade = false;
-        bool hasDoubt = false;   // the doubt is in m_doubts
-        bool handText = false;   // the POST text was written by hand and is in m_handTexts
+        bool hasDoubt = false; // the doubt is in m_doubts
+        // The POST text is the row's own, in m_handTexts (empty when not there), rather than the
+        // body's: so for a new row until a body comes, and for a text written by hand.
+        bool ownText = true;
     };
     struct Import
     {

@@ -86,7 +86,9 @@ inline void fillList(RecordingSession &session)
     const quint64 typed = appendEmpty(session);
     session.setCellText(typed, UrlColumn, "http://h/\xe9\x80");
     const quint64 plain = appendEmpty(session);
-    session.setRequest(plain, record("POST", "k=v", "text/plain", RequestWindow::External, 8));
+    session.setBody(plain, record("POST", "k=v", "text/plain", RequestWindow::External, 8));
+    const quint64 requestOnly = appendEmpty(session);
+    session.setRequest(requestOnly, record("POST", "r=1", "text/plain", RequestWindow::Main, 8));
     const quint64 gone = append(session, "http://example.test/gone", record("GET", {}, {}, main, 8));
     RequestRecord frame = record("POST", QByteArray(multipart, sizeof(multipart) - 1),
                                  "multipart/form-data; boundary=B0und", main, 4);

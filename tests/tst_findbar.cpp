@@ -2,7 +2,9 @@
 // between matches, Escape, the marks drawn in the cells, the count told to screen readers (so
 // it runs with the accessibility bus), and a list that changes while the bar is looking.
 #include "common/fonts.h"
+#include "tests/support/testgrid.h"
 #include "core/listcolumn.h"
+#include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
 #include "urllist/findbar.h"
 #include "urllist/listgrid.h"
@@ -32,22 +34,22 @@ struct Fixture
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        grid = new TListGrid(&window);
+        grid = new TestGrid(&window);
         bar = new TFindBar(grid, &window);
         layout->addWidget(grid);
         layout->addWidget(bar);
         const QList<QByteArray> urls{"http://alpha.example/", "http://beta.test/", "http://gamma.example/x",
                                      "http://delta.test/", "http://EXAMPLE.org/", "http://other.test/6",
                                      "http://other.test/7", "http://other.test/8"};
-        RequestListModel *model = grid->model();
+        RecordingSession *model = grid->session();
         model->resizeRows(int(urls.size()));
         for (int r = 0; r < urls.size(); ++r)
-            model->setCellText(UrlColumn, r, urls[r]);
+            model->setCellText(model->idAt(r), UrlColumn, urls[r]);
         RequestRecord post;
         post.method = "POST";
         post.body = "q=Example";
         post.window = RequestWindow::Main;
-        model->setBody(3, post);
+        model->setBody(model->idAt(3), post);
         window.resize(600, 300);
         window.show();
         window.activateWindow();
@@ -250,7 +252,7 @@ private slots:
         Fixture f;
         QVERIFY(f.ready());
         // Enough rows that the scan takes several slices.
-        RequestListModel *model = f.grid->model();
+        RecordingSession *model = f.grid->session();
         const int extra = 60000;
         const int first = model->rows();
         model->resizeRows(first + extra);
@@ -258,9 +260,9 @@ private slots:
         post.method = "POST";
         post.window = RequestWindow::Main;
         for (int r = first; r < first + extra; ++r) {
-            model->setCellText(UrlColumn, r, "http://bulk.test/" + QByteArray::number(r));
+            model->setCellText(model->idAt(r), UrlColumn, "http://bulk.test/" + QByteArray::number(r));
             post.body = QByteArray(3000, 'b') + (r % 1000 == 0 ? "needle" : "");
-            model->setBody(r, post);
+            model->setBody(model->idAt(r), post);
         }
         f.bar->open();
         QTest::keyClicks(f.field(), "needle");
@@ -268,15 +270,18 @@ private slots:
         // enough to have finished, the same changes test the finished search. The slices' own
         // bookkeeping is tested without a window in tst_listsearch.
         // Recording goes on, rows go, the list is cleared: never a wrong count, never a crash.
-        model->removeRows(first, 5000);
+        QList<quint64> gone;
+        for (int r = first; r < first + 5000; ++r)
+            gone << model->idAt(r);
+        model->remove(gone);
         model->resizeRows(model->rows() + 1);
-        model->setCellText(UrlColumn, model->rows() - 1, "http://late.test/needle");
+        model->setCellText(model->idAt(model->rows() - 1), UrlColumn, "http://late.test/needle");
         QTRY_VERIFY(f.bar->search().isDone());
         QCOMPARE(f.bar->search().matchCount(), 55 + 1);
         QVERIFY2(f.count()->text().endsWith(QStringLiteral(" of 56")), qPrintable(f.count()->text()));
         model->blankRows();
         QTRY_COMPARE(f.count()->text(), QStringLiteral("No matches"));
-        model->setCellText(UrlColumn, 10, "NEEDLE");
+        model->setCellText(model->idAt(10), UrlColumn, "NEEDLE");
         QTRY_COMPARE(f.count()->text(), QStringLiteral("0 of 1"));
         QTest::keyClick(f.field(), Qt::Key_F3);
         QCOMPARE(f.grid->CurrentRow(), 11);

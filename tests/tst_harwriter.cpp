@@ -1,5 +1,6 @@
 // The list as a HAR file: each recorded request, its body kept byte for byte.
 #include "tests/support/harfixtures.h"
+#include "tests/support/testgrid.h"
 #include "core/requestbody.h"
 #include "urllist/listgrid.h"
 #include "core/listgriderror.h"
@@ -221,7 +222,7 @@ private slots:
 
     void savingTheList()
     {
-        TListGrid grid;
+        TestGrid grid;
         const QList<HarRow> rows = harfixture::allKinds();
         grid.SetRowCount(int(rows.size()) + 1);
         for (int i = 0; i < rows.size(); ++i) {
@@ -230,14 +231,14 @@ private slots:
         }
         QTemporaryDir dir;
         const QString name = dir.filePath(QStringLiteral("list.har"));
-        SaveHar(*grid.model(), name);
+        SaveHar(*grid.session(), name);
         QFile file(name);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), harDocument(rows));
 
         const QString missing = dir.filePath(QStringLiteral("missing/list.har"));
         try {
-            SaveHar(*grid.model(), missing);
+            SaveHar(*grid.session(), missing);
             QFAIL("no error for a file that cannot be created");
         } catch (const EListGridError &e) {
             QCOMPARE(e.message(), QStringLiteral("Cannot Create file ") + missing);

@@ -1,11 +1,13 @@
 // The URL list's operations, its link rules and its drawing, without user input.
 #include "core/ansitext.h"
+#include "tests/support/testgrid.h"
 #include "common/fonts.h"
 #include "core/utctime.h"
 #include "urllist/linkcell.h"
 #include "core/listcolumn.h"
 #include "urllist/listgrid.h"
 #include "urllist/listgridlook.h"
+#include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
 
 #include <QApplication>
@@ -174,7 +176,7 @@ void TstListGrid::linkRules()
     QCOMPARE(measuredText(text), measured);
 
     // The grid shows and measures the same way.
-    TListGrid g;
+    TestGrid g;
     g.SetCellText(1, 1, text);
     QCOMPARE(g.isLink(1, 1), link);
     QCOMPARE(g.shownText(1, 1), shown);
@@ -250,7 +252,7 @@ void TstListGrid::cellAnchor()
 
 void TstListGrid::newList()
 {
-    TListGrid g;
+    TestGrid g;
     QCOMPARE(g.RowCount(), 2);
     QCOMPARE(g.ColCount(), 2);
     QCOMPARE(g.FixedRows(), 1);
@@ -277,7 +279,7 @@ void TstListGrid::newList()
 
 void TstListGrid::setCellText()
 {
-    TListGrid g;
+    TestGrid g;
     g.SetRowCount(3);
     g.SetCellText(1, 2, "keep");
     g.SetCellText(0, 1, "abc");
@@ -326,7 +328,7 @@ void TstListGrid::deleteRows()
     QFETCH(int, count);
     QFETCH(QList<QByteArray>, left);
     QFETCH(int, currentAfter);
-    TListGrid g;
+    TestGrid g;
     fill(g, {"a", "b", "c", "d"});
     g.SetCurrentCell(1, current);
     g.DeleteRows(first, count);
@@ -341,7 +343,7 @@ void TstListGrid::deleteRows()
 
 void TstListGrid::rowsGainedAfterDeleteAreEmpty()
 {
-    TListGrid g;
+    TestGrid g;
     fill(g, {"a", "b", "c", "d"});
     g.SetCellText(1, 4, "post-d");
     g.DeleteRows(4, 1);
@@ -357,7 +359,7 @@ void TstListGrid::rowsGainedAfterDeleteAreEmpty()
 
 void TstListGrid::clearDataCellsThenTwoRows()
 {
-    TListGrid g;
+    TestGrid g;
     fill(g, {"a", "b", "c", "d", "e"});
     g.SetCellText(1, 5, "q=1");
     g.SetCurrentCell(0, 4);
@@ -377,7 +379,7 @@ void TstListGrid::clearDataCellsThenTwoRows()
 
 void TstListGrid::lowerRowCountMovesCurrentRow()
 {
-    TListGrid g;
+    TestGrid g;
     fill(g, {"a", "b", "c", "d", "e"});
     g.SetCurrentCell(1, 5);
     g.SetRowCount(8);
@@ -394,7 +396,7 @@ void TstListGrid::lowerRowCountMovesCurrentRow()
 // A row's request goes where its row goes and never outlives it.
 void TstListGrid::requestsBelongToTheirRows()
 {
-    TListGrid g;
+    TestGrid g;
     fill(g, {"a", "b", "c", "d"});
     for (int r = 1; r <= 4; ++r)
         g.SetRowRequest(r, postRecord(g.CellText(0, r)));
@@ -459,7 +461,7 @@ void TstListGrid::addressTooltip()
         tzset();
     });
 
-    TListGrid g;
+    TestGrid g;
     fill(g, {"http://a/", "http://b/"});
     RequestRecord r = postRecord("a");
     r.method = method;
@@ -489,7 +491,7 @@ void TstListGrid::addressTooltip()
 // The saved files and the clipboard copy hold the cells only, whatever the rows' requests.
 void TstListGrid::requestsStayOutOfTheOutputs()
 {
-    TListGrid g;
+    TestGrid g;
     fill(g, {"http://a/", "http://b/"});
     g.SetCellText(PostDataColumn, 2, "q=1");
     QTemporaryDir dir;
@@ -518,7 +520,7 @@ void TstListGrid::requestsStayOutOfTheOutputs()
 
 void TstListGrid::rowIdsSurviveDeletes()
 {
-    TListGrid g;
+    TestGrid g;
     fill(g, {"a", "b", "c", "d", "e"});
     const quint64 idC = g.RowId(3);
     const quint64 idE = g.RowId(5);
@@ -555,7 +557,7 @@ void TstListGrid::fitColumnWidth()
 {
     QFETCH(QList<QByteArray>, texts);
     QFETCH(QByteArray, widest);
-    TListGrid g;
+    TestGrid g;
     fill(g, texts);
     g.FitColumnWidth(0);
     const QFontMetrics fm(tahoma8());
@@ -573,7 +575,7 @@ void TstListGrid::fitColumnWidth()
 // removed while they waited.
 void TstListGrid::manyRowsAreMeasuredBetweenEvents()
 {
-    TListGrid g;
+    TestGrid g;
     g.resize(600, 300);
     g.FitColumnWidth(0);
     const int rows = 20000;
@@ -599,7 +601,7 @@ void TstListGrid::fitEqualsFullRemeasure()
 {
     // Random edits, deletes, growth, shrinking and zooms; after each, the fit equals a fit measured
     // from scratch.
-    TListGrid g;
+    TestGrid g;
     g.resize(600, 300);
     QRandomGenerator rng(20240601);
     auto randomText = [&] {
@@ -638,7 +640,7 @@ void TstListGrid::fitEqualsFullRemeasure()
 
 void TstListGrid::stretch()
 {
-    TListGrid g;
+    TestGrid g;
     g.show();
     g.resize(700 + 2 * g.frameWidth(), 200);
     QVERIFY(QTest::qWaitForWindowExposed(&g));
@@ -661,7 +663,7 @@ void TstListGrid::stretch()
 void TstListGrid::zoom()
 {
     QApplication::setWheelScrollLines(3);
-    TListGrid g;
+    TestGrid g;
     g.show();
     g.resize(400, 300);
     QVERIFY(QTest::qWaitForWindowExposed(&g));
@@ -716,7 +718,7 @@ void TstListGrid::bands()
     QCOMPARE(bandColor(4), QColor(236, 236, 255));
     QCOMPARE(bandColor(5), QColor(255, 255, 223));
 
-    TListGrid g;
+    TestGrid g;
     g.resize(400, 200);
     g.show();
     QVERIFY(QTest::qWaitForWindowExposed(&g));
@@ -738,7 +740,7 @@ void TstListGrid::bands()
 
 void TstListGrid::drawsLinksAndHeading()
 {
-    TListGrid g;
+    TestGrid g;
     g.resize(500, 200);
     g.show();
     QVERIFY(QTest::qWaitForWindowExposed(&g));
@@ -777,7 +779,7 @@ void TstListGrid::drawsLinksAndHeading()
 
 void TstListGrid::hugeCellIsFast()
 {
-    TListGrid g;
+    TestGrid g;
     g.resize(600, 300);
     g.show();
     QVERIFY(QTest::qWaitForWindowExposed(&g));
@@ -822,7 +824,7 @@ void TstListGrid::outputFiles()
 {
     QFETCH(bool, html);
     QFETCH(bool, outputFixedCells);
-    TListGrid g;
+    TestGrid g;
     fill(g, {"http://a/", "http://b/"});
     g.SetCellText(PostDataColumn, 2, "q=1");
     g.Csv.OutputFixedCells = outputFixedCells;
@@ -846,7 +848,7 @@ void TstListGrid::outputFiles()
 
 void TstListGrid::fileProgressSignal()
 {
-    TListGrid g;
+    TestGrid g;
     fill(g, {"a", "b", "c", "d"});
     QList<qint16> raised;
     QObject::connect(&g, &TListGrid::FileProgress, &g, [&](TListGrid *sender, qint16 progress) {
@@ -863,7 +865,7 @@ void TstListGrid::fileProgressSignal()
 // column fit measures each row with its own, and the zoom applies to both.
 void TstListGrid::headingAndCellFonts()
 {
-    TListGrid g;
+    TestGrid g;
     QCOMPARE(g.Font(), cellFont(0));
     QCOMPARE(g.FixedFont(), cellFont(0));
     fill(g, {"ab"});

@@ -1,6 +1,7 @@
 // The URL list as assistive technology reads it: a table of data rows under column headers,
 // cells with their texts, the current cell as the focus, and row changes announced.
 #include "urllist/listgrid.h"
+#include "tests/support/testgrid.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -55,7 +56,7 @@ struct Fixture
     {
         auto *layout = new QVBoxLayout(&window);
         edit = new QLineEdit(&window);
-        grid = new TListGrid(&window);
+        grid = new TestGrid(&window);
         layout->addWidget(edit);
         layout->addWidget(grid);
         window.resize(500, 300);

@@ -1,5 +1,6 @@
 // The URL list under the user's mouse and keys.
 #include "common/fonts.h"
+#include "tests/support/testgrid.h"
 #include "urllist/listgrid.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ struct Fixture
     {
         auto *layout = new QVBoxLayout(&window);
         edit = new QLineEdit(&window);
-        grid = new TListGrid(&window);
+        grid = new TestGrid(&window);
         layout->addWidget(edit);
         layout->addWidget(grid);
         window.resize(size);

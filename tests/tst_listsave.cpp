@@ -1,9 +1,11 @@
 #include "app/listcommands.h"
+#include "tests/support/testgrid.h"
 #include "core/csvwriter.h"
 #include "core/harwriter.h"
 #include "core/htmlwriter.h"
 #include "core/listcolumn.h"
 #include "core/listgriderror.h"
+#include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
 #include "tests/support/testfiles.h"
 #include "urllist/listgrid.h"
@@ -27,7 +29,7 @@ namespace {
 struct Fixture
 {
     QWidget window;
-    TListGrid *list = new TListGrid(&window);
+    TListGrid *list = new TestGrid(&window);
     ListCommands commands{list, &window};
 
     explicit Fixture(int rows)
@@ -36,18 +38,18 @@ struct Fixture
         layout->addWidget(list);
         window.resize(600, 400);
         window.show();
-        RequestListModel *model = list->model();
+        RecordingSession *model = list->session();
         model->resizeRows(rows);
         const QByteArray body = "q=" + QByteArray(2000, 'x') + "&n=\"quoted\", \r\n";
         for (int r = 0; r < rows; ++r) {
-            model->setCellText(UrlColumn, r, "http://example.test/p?i=" + QByteArray::number(r));
+            model->setCellText(model->idAt(r), UrlColumn, "http://example.test/p?i=" + QByteArray::number(r));
             RequestRecord request;
             request.method = "POST";
             request.body = body + QByteArray::number(r);
             request.contentType = "application/x-www-form-urlencoded";
             request.window = RequestWindow::Main;
             request.recorded = QDateTime::fromMSecsSinceEpoch(1765000000000 + r, QTimeZone::utc());
-            model->setBody(r, request);
+            model->setBody(model->idAt(r), request);
         }
     }
 
@@ -62,7 +64,7 @@ struct Fixture
             list->SaveHtml(name);
             break;
         case ListCommands::SaveKind::Har:
-            SaveHar(*list->model(), name);
+            SaveHar(*list->session(), name);
             break;
         }
         return readFile(name);

@@ -3,6 +3,7 @@
 // the scan is under way. Qt Core only.
 #include "core/listcolumn.h"
 #include "core/listsearch.h"
+#include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
 
 #include <QRandomGenerator>
@@ -28,25 +29,25 @@ QList<RowSpec> urlRows(const QList<QByteArray> &urls)
     return rows;
 }
 
-void fill(RequestListModel &model, const QList<RowSpec> &rows)
+void fill(RecordingSession &model, const QList<RowSpec> &rows)
 {
     model.resizeRows(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
-        model.setCellText(UrlColumn, r, rows[r].url);
+        model.setCellText(model.idAt(r), UrlColumn, rows[r].url);
         if (!rows[r].body.isNull()) {
             RequestRecord request;
             request.method = "POST";
             request.body = rows[r].body;
             request.window = rows[r].window;
-            model.setBody(r, request);
+            model.setBody(model.idAt(r), request);
         }
         if (!rows[r].handText.isNull())
-            model.setCellText(PostDataColumn, r, rows[r].handText);
+            model.setCellText(model.idAt(r), PostDataColumn, rows[r].handText);
     }
 }
 
 // What the user expects: the rows whose shown cells hold the needle, whatever the case of A-Z.
-QList<int> expectedRows(const RequestListModel &model, const QByteArray &needle)
+QList<int> expectedRows(const RecordingSession &model, const QByteArray &needle)
 {
     QList<int> rows;
     if (needle.isEmpty())
@@ -63,6 +64,24 @@ QList<int> expectedRows(const RequestListModel &model, const QByteArray &needle)
             rows << r;
     }
     return rows;
+}
+
+// Removes count rows from first on, by their ids.
+void removeAt(RecordingSession &m, int first, int count)
+{
+    QList<quint64> ids;
+    for (int r = first; r < first + count; ++r)
+        ids << m.idAt(r);
+    m.remove(ids);
+}
+
+// Adds count rows at the end, each with the address url.
+void appendRows(RecordingSession &m, int count, const QByteArray &url)
+{
+    for (int i = 0; i < count; ++i) {
+        m.resizeRows(m.rows() + 1);
+        m.setCellText(m.idAt(m.rows() - 1), UrlColumn, url);
+    }
 }
 
 QList<int> found(const ListSearch &search)
@@ -88,7 +107,7 @@ qsizetype naiveFind(const QByteArray &text, const QByteArray &needle, qsizetype 
 
 } // namespace
 
-using Change = std::function<void(RequestListModel &)>;
+using Change = std::function<void(RecordingSession &)>;
 Q_DECLARE_METATYPE(Change)
 
 class TestListSearch : public QObject
@@ -202,7 +221,7 @@ void TestListSearch::rows()
     QFETCH(int, origin);
     QFETCH(QList<int>, matches);
     QFETCH(int, first);
-    RequestListModel model;
+    RecordingSession model;
     fill(model, list);
     ListSearch search(&model);
     search.start(needle, origin);
@@ -218,7 +237,7 @@ void TestListSearch::rows()
 
 void TestListSearch::nextAndPrevious()
 {
-    RequestListModel model;
+    RecordingSession model;
     fill(model, urlRows({"a", "x", "xa", "b", "ax", "c"}));
     ListSearch search(&model);
     search.start("X", 3);
@@ -250,38 +269,29 @@ void TestListSearch::listChangesMidSearch_data()
     QTest::addColumn<int>("scannedFirst");
     QTest::addColumn<Change>("change");
 
-    auto insertAt = [](int row, int count, QByteArray url) {
-        return Change([=](RequestListModel &m) {
-            m.insertRows(row, count);
-            for (int r = row; r < row + count; ++r)
-                m.setCellText(UrlColumn, r, url);
-        });
+    auto append = [](int count, QByteArray url) {
+        return Change([=](RecordingSession &m) { appendRows(m, count, url); });
     };
-    // Rows 0..19: every third holds the needle.
-    QTest::newRow("rows added at the end") << 5 << 4 << insertAt(20, 3, "hit-new");
-    QTest::newRow("rows added where the scan has been") << 5 << 4 << insertAt(7, 2, "hit-new");
-    QTest::newRow("rows added before the origin") << 5 << 4 << insertAt(1, 2, "hit-new");
-    QTest::newRow("rows added before the origin, after the wrap") << 5 << 17 << insertAt(1, 2, "hit-new");
-    QTest::newRow("rows added after the wrap, ahead of the scan") << 15 << 7 << insertAt(3, 2, "hit-new");
-    QTest::newRow("many rows added where the scan has been") << 5 << 4 << insertAt(6, 3000, "hit-many");
-    QTest::newRow("rows added at the origin") << 5 << 4 << insertAt(5, 2, "hit-new");
-    QTest::newRow("rows added at the cursor after the wrap") << 15 << 7 << insertAt(2, 2, "hit-new");
-    QTest::newRow("rows removed around the cursor") << 5 << 4 << Change([](RequestListModel &m) { m.removeRows(7, 5); });
-    QTest::newRow("rows removed across the origin") << 5 << 4 << Change([](RequestListModel &m) { m.removeRows(3, 4); });
-    QTest::newRow("rows removed after the wrap") << 10 << 13 << Change([](RequestListModel &m) { m.removeRows(0, 2); });
-    QTest::newRow("the origin row removed, last") << 19 << 1 << Change([](RequestListModel &m) { m.removeRows(19, 1); });
-    QTest::newRow("a passed row changes to match") << 5 << 4 << Change([](RequestListModel &m) { m.setCellText(PostDataColumn, 7, "HIT here"); });
-    QTest::newRow("a passed match changes not to") << 5 << 4 << Change([](RequestListModel &m) { m.setCellText(UrlColumn, 6, "miss"); });
-    QTest::newRow("a body arrives") << 5 << 4 << Change([](RequestListModel &m) {
+    // Rows 0..19: every third holds the needle. Rows are only ever added at the end.
+    QTest::newRow("rows added at the end") << 5 << 4 << append(3, "hit-new");
+    QTest::newRow("rows added at the end, after the wrap") << 15 << 7 << append(2, "hit-new");
+    QTest::newRow("many rows added at the end") << 5 << 4 << append(3000, "hit-many");
+    QTest::newRow("rows removed around the cursor") << 5 << 4 << Change([](RecordingSession &m) { removeAt(m, 7, 5); });
+    QTest::newRow("rows removed across the origin") << 5 << 4 << Change([](RecordingSession &m) { removeAt(m, 3, 4); });
+    QTest::newRow("rows removed after the wrap") << 10 << 13 << Change([](RecordingSession &m) { removeAt(m, 0, 2); });
+    QTest::newRow("the origin row removed, last") << 19 << 1 << Change([](RecordingSession &m) { removeAt(m, 19, 1); });
+    QTest::newRow("a passed row changes to match") << 5 << 4 << Change([](RecordingSession &m) { m.setCellText(m.idAt(7), PostDataColumn, "HIT here"); });
+    QTest::newRow("a passed match changes not to") << 5 << 4 << Change([](RecordingSession &m) { m.setCellText(m.idAt(6), UrlColumn, "miss"); });
+    QTest::newRow("a body arrives") << 5 << 4 << Change([](RecordingSession &m) {
         RequestRecord r;
         r.method = "POST";
         r.body = "q=hit";
         r.window = RequestWindow::Main;
-        m.setBody(8, r);
+        m.setBody(m.idAt(8), r);
     });
-    QTest::newRow("list cleared") << 5 << 4 << Change([](RequestListModel &m) { m.blankRows(); m.setCellText(UrlColumn, 2, "hit"); });
-    QTest::newRow("list emptied") << 5 << 4 << Change([](RequestListModel &m) { m.resizeRows(0); });
-    QTest::newRow("changed after the scan ended") << 5 << 40 << insertAt(2, 1, "hit-late");
+    QTest::newRow("list cleared") << 5 << 4 << Change([](RecordingSession &m) { m.blankRows(); m.setCellText(m.idAt(2), UrlColumn, "hit"); });
+    QTest::newRow("list emptied") << 5 << 4 << Change([](RecordingSession &m) { m.clear(); });
+    QTest::newRow("changed after the scan ended") << 5 << 40 << append(1, "hit-late");
 }
 
 void TestListSearch::listChangesMidSearch()
@@ -289,7 +299,7 @@ void TestListSearch::listChangesMidSearch()
     QFETCH(int, origin);
     QFETCH(int, scannedFirst);
     QFETCH(Change, change);
-    RequestListModel model;
+    RecordingSession model;
     QList<QByteArray> urls;
     for (int r = 0; r < 20; ++r)
         urls << (r % 3 == 0 ? "row-hit-" : "row-") + QByteArray::number(r);
@@ -301,16 +311,15 @@ void TestListSearch::listChangesMidSearch()
     QVERIFY(search.run(std::chrono::seconds(5)));
     QCOMPARE(found(search), expectedRows(model, "hit"));
     // The matches stay right as the list goes on changing after the scan.
-    model.insertRows(0, 1);
-    model.setCellText(UrlColumn, 0, "hit-0");
+    appendRows(model, 1, "hit-last");
     if (model.rows() > 3)
-        model.removeRows(2, 1);
+        removeAt(model, 2, 1);
     QCOMPARE(found(search), expectedRows(model, "hit"));
 }
 
 void TestListSearch::longerNeedleNarrowsTheScan()
 {
-    RequestListModel model;
+    RecordingSession model;
     fill(model, urlRows({"abc", "ab", "xabcd", "q", "ABCD"}));
     ListSearch search(&model);
     search.start("ab", 0);
@@ -318,7 +327,7 @@ void TestListSearch::longerNeedleNarrowsTheScan()
     search.start("aBc", 0);
     search.step(1);
     // A row that did not hold "ab" now holds "abc": the narrowed scan must still find it.
-    model.setCellText(UrlColumn, 3, "qABCq");
+    model.setCellText(model.idAt(3), UrlColumn, "qABCq");
     QVERIFY(search.run(std::chrono::seconds(1)));
     QCOMPARE(found(search), (QList<int>{0, 2, 3, 4}));
     search.start("abcd", 0);
@@ -332,14 +341,13 @@ void TestListSearch::longerNeedleNarrowsTheScan()
 
 void TestListSearch::aSearchGoneLeavesTheListAlone()
 {
-    RequestListModel model;
+    RecordingSession model;
     fill(model, urlRows({"a", "b"}));
     auto search = std::make_unique<ListSearch>(&model);
     search->start("a", 0);
     search.reset();
-    model.insertRows(1, 1);
-    model.setCellText(UrlColumn, 1, "a");
-    model.removeRows(0, 1);
+    appendRows(model, 1, "a");
+    removeAt(model, 0, 1);
     model.blankRows();
     QCOMPARE(model.rows(), 2);
 }

@@ -1,4 +1,5 @@
 #include "app/recorder.h"
+#include "tests/support/testgrid.h"
 #include "app/replayrequest.h"
 #include "core/trailscribeerror.h"
 #include "core/listcolumn.h"
@@ -79,7 +80,7 @@ private slots:
 
     void lateBodiesFindTheirRowAfterOtherRowsWentAway()
     {
-        TListGrid list;
+        TestGrid list;
         QWidget panel;
         Recorder recorder(&list, &panel);
         QAbstractItemModelTester tester(list.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -124,7 +125,7 @@ private slots:
     // which window, and the body's doubt.
     void requestRecords()
     {
-        TListGrid list;
+        TestGrid list;
         QWidget panel;
         Recorder recorder(&list, &panel);
         const QDateTime before = QDateTime::currentDateTimeUtc();
@@ -192,7 +193,7 @@ private slots:
     // "Clear URLs" while a body is on its way: it must not land in the row the next address takes.
     void aLateBodyAfterClearGoesNowhere()
     {
-        TListGrid list;
+        TestGrid list;
         QWidget panel;
         Recorder recorder(&list, &panel);
         auto late = PostDataRef::create();
@@ -208,7 +209,7 @@ private slots:
 
     void scriptAddressesAndTheLastRow()
     {
-        TListGrid list;
+        TestGrid list;
         QWidget panel;
         Recorder recorder(&list, &panel);
         // The list starts with one empty data row: the first address fills it.
@@ -233,7 +234,7 @@ private slots:
     // The main window's recording fits the list panel to the rows; the external one leaves it.
     void panelFollowsTheMainWindowsRows()
     {
-        TListGrid list;
+        TestGrid list;
         QWidget panel;
         Recorder recorder(&list, &panel);
         recorder.showWholeList();
@@ -261,7 +262,7 @@ private slots:
     // The extra height of a panel the recorder has not sized yet adds to the panel's own.
     void panelExtraBeforeTheFirstFit()
     {
-        TListGrid list;
+        TestGrid list;
         QWidget panel;
         panel.setFixedHeight(150);
         Recorder recorder(&list, &panel);

@@ -302,8 +302,8 @@ private slots:
         session.resizeRows(3);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         const QByteArray body("a=1\0b", 5);
-        session.setRequest(session.idAt(0), post(body, RequestWindow::Main));
-        session.setRequest(session.idAt(1), post(body, RequestWindow::External));
+        session.setBody(session.idAt(0), post(body, RequestWindow::Main));
+        session.setBody(session.idAt(1), post(body, RequestWindow::External));
         QCOMPARE(session.postText(0), QByteArray("a=1b"));
         QCOMPARE(session.postText(1), body);
         QCOMPARE(session.request(0).body, body);
@@ -315,7 +315,10 @@ private slots:
         }));
         // A body is kept once: the cell's text of a body without zero bytes is the body itself.
         const quint64 id = session.idAt(2);
+        // Until a body comes, the row's text is its own: a request alone leaves it empty.
         session.setRequest(id, post("x=1", RequestWindow::Main));
+        QCOMPARE(session.postText(2), QByteArray());
+        session.setBody(id, post("x=1", RequestWindow::Main));
         QCOMPARE(session.postText(2).constData(), session.request(2).body.constData());
         // A text written by hand stays, whatever the request says later; a body replaces it.
         session.setCellText(id, PostDataColumn, "typed");
