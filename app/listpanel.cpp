@@ -1,5 +1,6 @@
 #include "app/listpanel.h"
 
+#include "app/recorder.h"
 #include "core/listcolumn.h"
 #include "urllist/listgrid.h"
 
@@ -20,6 +21,18 @@ int fullListPanelHeight(int rowCount, int defaultRowHeight)
 ListPanel::ListPanel(TListGrid *list, QWidget *panel, QObject *parent)
     : QObject(parent), m_list(list), m_panel(panel)
 {
+}
+
+void ListPanel::follow(Recorder *recorder)
+{
+    connect(recorder, &Recorder::recorded, this, [this](quint64, RequestWindow window) {
+        if (window == RequestWindow::Main)
+            fitList();
+    });
+    connect(recorder, &Recorder::bodyAttached, this, [this](quint64, RequestWindow window) {
+        if (window == RequestWindow::Main && m_list)
+            m_list->FitColumnWidth(PostDataColumn);
+    });
 }
 
 void ListPanel::fitList()

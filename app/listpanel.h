@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class QWidget;
+class Recorder;
 class TListGrid;
 
 // The list panel's height for a list of rowCount rows (heading included): up to ten rows shown.
@@ -19,6 +20,10 @@ class ListPanel : public QObject
 public:
     // panel is the widget whose height follows the list; it may be null.
     ListPanel(TListGrid *list, QWidget *panel, QObject *parent = nullptr);
+
+    // The panel follows what the main window's view records: the list fitted to each new row,
+    // the POST-DATA column to each late body. The external window's rows leave it as it is.
+    void follow(Recorder *recorder);
 
     // Up to ten rows shown, and both columns fitted to their contents.
     void fitList();

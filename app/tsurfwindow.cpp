@@ -97,16 +97,7 @@ TSurfWindow::TSurfWindow(QWidget *parent)
     layout->addWidget(Panel5);
     recorder = new Recorder(m_session.get(), this);
     m_listPanel = new ListPanel(surfdata, Panel5, this);
-    // The main window's list follows what its own view records; the external window's rows
-    // leave the panel as it is.
-    connect(recorder, &Recorder::recorded, this, [this](quint64, RequestWindow window) {
-        if (window == RequestWindow::Main)
-            m_listPanel->fitList();
-    });
-    connect(recorder, &Recorder::bodyAttached, this, [this](quint64, RequestWindow window) {
-        if (window == RequestWindow::Main)
-            surfdata->FitColumnWidth(PostDataColumn);
-    });
+    m_listPanel->follow(recorder);
     connect(m_findBar, &TFindBar::opened, this, [this] { m_listPanel->setExtra(m_findBar->sizeHint().height()); });
     connect(m_findBar, &TFindBar::closed, this, [this] { m_listPanel->setExtra(0); });
     m_journal = new Journal(m_session.get(), this);

@@ -29,7 +29,7 @@
 
 namespace {
 
-void fillRows(RequestListModel &model, int rows)
+void fillRows(RecordingSession &model, int rows)
 {
     QByteArray url = QByteArray("http://www.example.com/path/").leftJustified(100, 'x');
     model.resizeRows(rows);
@@ -51,12 +51,12 @@ void fillRows(RequestListModel &model, int rows)
 }
 
 // One list at a time, kept between the runs of the same size.
-RequestListModel &listOf(int rows)
+RecordingSession &listOf(int rows)
 {
-    static std::unique_ptr<RequestListModel> model;
+    static std::unique_ptr<RecordingSession> model;
     if (!model || model->rows() != rows) {
         model.reset();
-        model = std::make_unique<RequestListModel>();
+        model = std::make_unique<RecordingSession>();
         fillRows(*model, rows);
     }
     return *model;
@@ -67,7 +67,7 @@ void BM_FindInList(benchmark::State &state)
     const int rows = int(state.range(0));
     const bool everyAddress = state.range(1) != 0;
     const QByteArray needle = everyAddress ? "EXAMPLE.com" : "needle";
-    RequestListModel &model = listOf(rows);
+    RecordingSession &model = listOf(rows);
     ListSearch search(&model);
     for (auto _ : state) {
         search.start({}, 0); // a fresh search, not a narrowed one

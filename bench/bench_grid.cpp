@@ -66,7 +66,7 @@ void BM_AppendAndFit(benchmark::State &state)
         grid.SetRowCount(grid.RowCount() + 1);
         const int row = grid.RowCount() - 1;
         grid.SetCellText(UrlColumn, row, address(++i));
-        grid.model()->setBody(row - 1, formPost(i, body));
+        grid.session()->setBody(grid.session()->idAt(row - 1), formPost(i, body));
         grid.FitColumnWidth(UrlColumn);
         grid.FitColumnWidth(PostDataColumn);
         benchmark::DoNotOptimize(grid.ColWidth(0));
@@ -114,7 +114,7 @@ void BM_PaintScrolled(benchmark::State &state)
     for (qsizetype at = 4095; at < upload.size(); at += 4096)
         upload[at] = '\0';
     for (int r = rows / 2 - 30; r < rows / 2 + 30; ++r)
-        grid.model()->setBody(r, formPost(r, upload));
+        grid.session()->setBody(grid.session()->idAt(r), formPost(r, upload));
     grid.FitColumnWidth(UrlColumn);
     grid.SetCurrentCell(0, rows / 2);
     QCoreApplication::processEvents();

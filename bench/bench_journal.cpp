@@ -37,7 +37,7 @@ QByteArray body(int size, qint64 seed)
 
 // What the recorder does for a form post: a row, its address, a GET, then the body.
 // Kept out of line so that a profiler can count one row's cost.
-[[gnu::noinline]] void record(RequestListModel &model, qint64 i, const QByteArray &postBody)
+[[gnu::noinline]] void record(RecordingSession &model, qint64 i, const QByteArray &postBody)
 {
     model.resizeRows(model.rows() + 1);
     const int row = model.rows() - 1;
@@ -59,8 +59,8 @@ double ms(qint64 ns)
     return double(ns) / 1e6;
 }
 
-// Arg 1: a list nobody watches (0), with a journal (1), or watched by a receiver of its row
-// signals that does nothing (2), which is what Qt's signal delivery alone costs. Arg 2: the
+// Arg 1: a list nobody watches (0), with a journal (1), or shown by a list model whose row
+// signals reach a receiver that does nothing (2), which is what a view costs. Arg 2: the
 // journal's commit interval in ms (a long one keeps its thread idle while the rows are timed).
 // The list grows from 100,000 rows by one row an iteration; every row has its own 1,000-byte
 // body. flush_ms: how far the journal's thread was behind at the end.
@@ -70,11 +70,13 @@ void BM_AppendRow(benchmark::State &state)
     RecordingSession model;
     std::unique_ptr<Journal> journal;
     QObject watcher;
+    std::unique_ptr<RequestListModel> view;
     if (state.range(1) == 1)
         journal = std::make_unique<Journal>(&model, Journal::Options{dir.path(), {}, int(state.range(2))});
     if (state.range(1) == 2) {
-        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &watcher, [](const QModelIndex &, int, int) {});
-        QObject::connect(&model, &QAbstractItemModel::dataChanged, &watcher, [](const QModelIndex &, const QModelIndex &) {});
+        view = std::make_unique<RequestListModel>(&model);
+        QObject::connect(view.get(), &QAbstractItemModel::rowsInserted, &watcher, [](const QModelIndex &, int, int) {});
+        QObject::connect(view.get(), &QAbstractItemModel::dataChanged, &watcher, [](const QModelIndex &, const QModelIndex &) {});
     }
     const qint64 rows = state.range(0);
     for (qint64 i = 0; i < rows; ++i)

@@ -6,7 +6,6 @@
 #include "bench/widgetbenchmain.h"
 #include "tests/support/testgrid.h"
 #include "app/haropener.h"
-#include "app/recorder.h"
 #include "core/harwriter.h"
 #include "core/utctime.h"
 
@@ -67,8 +66,7 @@ void BM_OpenHarStall(benchmark::State &state)
         layout->addWidget(panel);
         window.resize(800, 600);
         window.show();
-        Recorder recorder(list, panel);
-        HarOpener opener(&recorder, &window);
+        HarOpener opener(list->session(), list, &window);
 
         QElapsedTimer sinceTick;
         qint64 longestNs = 0;

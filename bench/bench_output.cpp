@@ -8,7 +8,7 @@
 #include "core/harwriter.h"
 #include "core/htmlwriter.h"
 #include "core/listcolumn.h"
-#include "core/requestlistmodel.h"
+#include "core/recordingsession.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -60,18 +60,18 @@ const List &listOf(int dataRows)
 }
 
 // The same list as recorded rows: each a form post of the main window with its address and body.
-const RequestListModel &modelOf(int dataRows)
+const RecordingSession &modelOf(int dataRows)
 {
-    static std::map<int, std::unique_ptr<RequestListModel>> models;
+    static std::map<int, std::unique_ptr<RecordingSession>> models;
     auto it = models.find(dataRows);
     if (it != models.end())
         return *it->second;
     const List &list = listOf(dataRows);
-    auto model = std::make_unique<RequestListModel>();
+    auto model = std::make_unique<RecordingSession>();
     model->resizeRows(dataRows);
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(1765000000000, QTimeZone::utc());
     for (int i = 0; i < dataRows; ++i) {
-        model->setCellText(UrlColumn, i, list.urls[size_t(i) + 1]);
+        model->setCellText(model->idAt(i), UrlColumn, list.urls[size_t(i) + 1]);
         RequestRecord request;
         request.method = "POST";
         request.body = list.bodies[size_t(i) + 1];
@@ -79,7 +79,7 @@ const RequestListModel &modelOf(int dataRows)
         request.recorded = when.addMSecs(i);
         request.window = RequestWindow::Main;
         request.source = BodySource::Network;
-        model->setBody(i, request);
+        model->setBody(model->idAt(i), request);
     }
     return *models.emplace(dataRows, std::move(model)).first->second;
 }
@@ -147,7 +147,7 @@ void BM_PlainWriteOfHtmlBytes(benchmark::State &state)
 
 void BM_SaveHar(benchmark::State &state)
 {
-    const RequestListModel &model = modelOf(int(state.range(0)));
+    const RecordingSession &model = modelOf(int(state.range(0)));
     QTemporaryDir dir;
     const QString path = dir.filePath("urls.har");
     for (auto _ : state)

@@ -9,6 +9,7 @@
 #include "core/curlcommand.h"
 #include "core/harwriter.h"
 #include "core/listcolumn.h"
+#include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
 #include "webview/bodycapture.h"
 
@@ -279,7 +280,7 @@ private slots:
 
         QTemporaryDir dir;
         const QString name = dir.filePath(QStringLiteral("list.har"));
-        SaveHar(*list()->model(), name);
+        SaveHar(*list()->session(), name);
         QFile file(name);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QJsonArray entries = QJsonDocument::fromJson(file.readAll())["log"]["entries"].toArray();

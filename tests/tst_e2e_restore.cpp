@@ -11,7 +11,7 @@
 #include "app/startup.h"
 #include "core/harwriter.h"
 #include "core/listcolumn.h"
-#include "core/requestlistmodel.h"
+#include "core/recordingsession.h"
 #include "journal/journal.h"
 #include "journal/journalfile.h"
 
@@ -66,8 +66,8 @@ int runChild(const QString &server, const QString &out)
     // Let the engine's late reports settle, then give the journal its second.
     QTest::qWait(2000);
     list->SaveCsv(out + QLatin1String("/list.csv"));
-    SaveHar(*list->model(), out + QLatin1String("/list.har"));
-    std::printf("recorded %d\n", list->model()->rows());
+    SaveHar(*list->session(), out + QLatin1String("/list.har"));
+    std::printf("recorded %d\n", list->session()->rows());
     std::fflush(stdout);
     return QApplication::exec();
 }
@@ -168,7 +168,7 @@ private slots:
                  qPrintable(question));
         QCOMPARE(question, restoreQuestion(left.first()));
 
-        const RequestListModel *model = child<TListGrid>(&*w, "surfdata")->model();
+        const RecordingSession *model = child<TListGrid>(&*w, "surfdata")->session();
         QCOMPARE(model->rows(), rows + 1);
         QCOMPARE(model->url(rows), QByteArray(TSurfWindow::kHomePage));
         child<TListGrid>(&*w, "surfdata")->SaveCsv(out.filePath(QStringLiteral("restored.csv")));

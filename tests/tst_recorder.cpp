@@ -1,4 +1,6 @@
+#include "app/listpanel.h"
 #include "app/recorder.h"
+#include "core/recordingsession.h"
 #include "tests/support/testgrid.h"
 #include "app/replayrequest.h"
 #include "core/trailscribeerror.h"
@@ -17,6 +19,13 @@ static QList<QByteArray> column(const TListGrid &list, int col)
     for (int r = 1; r < list.RowCount(); ++r)
         out.append(list.CellText(col, r));
     return out;
+}
+
+// "Delete URL" as the toolbar does it: the current row goes by its id; the only row left is
+// emptied instead.
+static void deleteCurrentRow(TListGrid &list)
+{
+    list.session()->remove({list.RowId(list.CurrentRow())});
 }
 
 class TestRecorder : public QObject
@@ -81,21 +90,20 @@ private slots:
     void lateBodiesFindTheirRowAfterOtherRowsWentAway()
     {
         TestGrid list;
-        QWidget panel;
-        Recorder recorder(&list, &panel);
+        Recorder recorder(list.session());
         QAbstractItemModelTester tester(list.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QVERIFY(recorder.record("http://a.test/", {}, Recorder::MainWindow));
-        QVERIFY(recorder.record("http://b.test/", {}, Recorder::ExternalWindow));
+        QVERIFY(recorder.record("http://a.test/", {}, RequestWindow::Main));
+        QVERIFY(recorder.record("http://b.test/", {}, RequestWindow::External));
         QCOMPARE(list.RowCount(), 3);
         auto late = PostDataRef::create();
         auto gone = PostDataRef::create();
-        QVERIFY(recorder.record("http://c.test/", late, Recorder::MainWindow));
-        QVERIFY(recorder.record("http://e.test/", gone, Recorder::ExternalWindow));
+        QVERIFY(recorder.record("http://c.test/", late, RequestWindow::Main));
+        QVERIFY(recorder.record("http://e.test/", gone, RequestWindow::External));
         QCOMPARE(list.RowCount(), 5);
         list.SetCurrentCell(UrlColumn, 1);
-        recorder.deleteCurrentRow();
+        deleteCurrentRow(list);
         list.SetCurrentCell(UrlColumn, 3);
-        recorder.deleteCurrentRow();
+        deleteCurrentRow(list);
         QCOMPARE(column(list, UrlColumn), (QList<QByteArray>{"http://b.test/", "http://c.test/"}));
         late->deliver(QByteArray("q=1\0", 4));
         gone->deliver("lost");
@@ -105,15 +113,15 @@ private slots:
         // them; a navigation without one leaves its new row's cell empty.
         auto known = PostDataRef::create();
         known->deliver(QByteArray("z\0", 2));
-        QVERIFY(recorder.record("http://d.test/", known, Recorder::ExternalWindow));
-        QVERIFY(recorder.record("http://f.test/", {}, Recorder::MainWindow));
+        QVERIFY(recorder.record("http://d.test/", known, RequestWindow::External));
+        QVERIFY(recorder.record("http://f.test/", {}, RequestWindow::Main));
         QCOMPARE(column(list, PostDataColumn), (QList<QByteArray>{"", "q=1", QByteArray("z\0", 2), ""}));
 
         // Cleared, the list keeps one empty row; a body on its way to a row that was there goes
         // nowhere.
         auto afterClear = PostDataRef::create();
-        QVERIFY(recorder.record("http://g.test/", afterClear, Recorder::MainWindow));
-        recorder.clear();
+        QVERIFY(recorder.record("http://g.test/", afterClear, RequestWindow::Main));
+        list.session()->clear();
         afterClear->deliver("late=1");
         QCOMPARE(list.RowCount(), 2);
         QCOMPARE(column(list, UrlColumn), (QList<QByteArray>{""}));
@@ -126,18 +134,17 @@ private slots:
     void requestRecords()
     {
         TestGrid list;
-        QWidget panel;
-        Recorder recorder(&list, &panel);
+        Recorder recorder(list.session());
         const QDateTime before = QDateTime::currentDateTimeUtc();
 
-        QVERIFY(recorder.record("http://get.test/", PostDataRef::create(), Recorder::MainWindow));
+        QVERIFY(recorder.record("http://get.test/", PostDataRef::create(), RequestWindow::Main));
         auto known = PostDataRef::create();
         known->deliver(QByteArray("a=1\0&b=\xff", 10), {}, "application/x-www-form-urlencoded");
-        QVERIFY(recorder.record("http://post.test/", known, Recorder::MainWindow));
+        QVERIFY(recorder.record("http://post.test/", known, RequestWindow::Main));
         auto late = PostDataRef::create();
-        QVERIFY(recorder.record("http://late.test/", late, Recorder::ExternalWindow));
+        QVERIFY(recorder.record("http://late.test/", late, RequestWindow::External));
         auto missing = PostDataRef::create();
-        QVERIFY(recorder.record("http://missing.test/", missing, Recorder::ExternalWindow));
+        QVERIFY(recorder.record("http://missing.test/", missing, RequestWindow::External));
         QVERIFY(recorder.append("http://added.test/") != 0);
         const QDateTime after = QDateTime::currentDateTimeUtc();
 
@@ -181,7 +188,7 @@ private slots:
         QCOMPARE(list.RowRequest(4).doubt, QString("nothing captured"));
 
         // Clearing forgets every request; "Add URL" into the emptied row makes a GET of its own.
-        recorder.clear();
+        list.session()->clear();
         QVERIFY(list.RowRequest(1).isEmpty());
         QVERIFY(recorder.append("http://again.test/") != 0);
         QCOMPARE(list.RowCount(), 2);
@@ -194,12 +201,11 @@ private slots:
     void aLateBodyAfterClearGoesNowhere()
     {
         TestGrid list;
-        QWidget panel;
-        Recorder recorder(&list, &panel);
+        Recorder recorder(list.session());
         auto late = PostDataRef::create();
-        QVERIFY(recorder.record("http://a.test/form", late, Recorder::MainWindow));
-        recorder.clear();
-        QVERIFY(recorder.record("http://b.test/", {}, Recorder::MainWindow));
+        QVERIFY(recorder.record("http://a.test/form", late, RequestWindow::Main));
+        list.session()->clear();
+        QVERIFY(recorder.record("http://b.test/", {}, RequestWindow::Main));
         late->deliver("secret=1");
         QCOMPARE(list.RowCount(), 2);
         QCOMPARE(list.CellText(UrlColumn, 1), QByteArray("http://b.test/"));
@@ -210,10 +216,9 @@ private slots:
     void scriptAddressesAndTheLastRow()
     {
         TestGrid list;
-        QWidget panel;
-        Recorder recorder(&list, &panel);
+        Recorder recorder(list.session());
         // The list starts with one empty data row: the first address fills it.
-        QVERIFY(!recorder.record("JavaScript:go()", PostDataRef::create(), Recorder::MainWindow));
+        QVERIFY(!recorder.record("JavaScript:go()", PostDataRef::create(), RequestWindow::Main));
         QCOMPARE(recorder.append("javascript:void(0)"), quint64(0));
         QCOMPARE(list.RowCount(), 2);
         QVERIFY(recorder.append("http://a.test/") != 0);
@@ -221,10 +226,10 @@ private slots:
         QVERIFY(recorder.append("http://a.test/") != 0);
         QCOMPARE(list.RowCount(), 3);
         // An emptied last row is filled again rather than followed by another.
-        recorder.deleteCurrentRow();
+        deleteCurrentRow(list);
         list.SetCurrentCell(UrlColumn, 1);
-        recorder.deleteCurrentRow();
-        recorder.deleteCurrentRow();
+        deleteCurrentRow(list);
+        deleteCurrentRow(list);
         QCOMPARE(list.RowCount(), 2);
         QCOMPARE(list.CellText(UrlColumn, 1), QByteArray());
         QVERIFY(recorder.append("http://b.test/") != 0);
@@ -236,26 +241,28 @@ private slots:
     {
         TestGrid list;
         QWidget panel;
-        Recorder recorder(&list, &panel);
-        recorder.showWholeList();
+        Recorder recorder(list.session());
+        ListPanel sizer(&list, &panel);
+        sizer.follow(&recorder);
+        sizer.showWholeList();
         QCOMPARE(panel.height(), fullListPanelHeight(2, list.DefaultRowHeight()));
-        recorder.record("http://a.test/", {}, Recorder::MainWindow);
-        recorder.record("http://b.test/", {}, Recorder::MainWindow);
+        recorder.record("http://a.test/", {}, RequestWindow::Main);
+        recorder.record("http://b.test/", {}, RequestWindow::Main);
         const int height = listPanelHeight(3, list.DefaultRowHeight());
         QCOMPARE(panel.height(), height);
-        recorder.record("http://c.test/", {}, Recorder::ExternalWindow);
+        recorder.record("http://c.test/", {}, RequestWindow::External);
         QCOMPARE(panel.height(), height);
-        recorder.record("http://d.test/", {}, Recorder::MainWindow);
+        recorder.record("http://d.test/", {}, RequestWindow::Main);
         QCOMPARE(panel.height(), listPanelHeight(5, list.DefaultRowHeight()));
 
         // An open find bar adds its height, which stays while rows are recorded and goes with it.
-        recorder.setListPanelExtra(27);
+        sizer.setExtra(27);
         QCOMPARE(panel.height(), listPanelHeight(5, list.DefaultRowHeight()) + 27);
-        recorder.record("http://e.test/", {}, Recorder::MainWindow);
+        recorder.record("http://e.test/", {}, RequestWindow::Main);
         QCOMPARE(panel.height(), listPanelHeight(6, list.DefaultRowHeight()) + 27);
-        recorder.showWholeList();
+        sizer.showWholeList();
         QCOMPARE(panel.height(), fullListPanelHeight(6, list.DefaultRowHeight()) + 27);
-        recorder.setListPanelExtra(0);
+        sizer.setExtra(0);
         QCOMPARE(panel.height(), fullListPanelHeight(6, list.DefaultRowHeight()));
     }
 
@@ -265,10 +272,10 @@ private slots:
         TestGrid list;
         QWidget panel;
         panel.setFixedHeight(150);
-        Recorder recorder(&list, &panel);
-        recorder.setListPanelExtra(27);
+        ListPanel sizer(&list, &panel);
+        sizer.setExtra(27);
         QCOMPARE(panel.height(), 177);
-        recorder.setListPanelExtra(0);
+        sizer.setExtra(0);
         QCOMPARE(panel.height(), 150);
     }
 
