@@ -1,9 +1,9 @@
 #include "core/requestbody.h"
 
+#include "core/charsets.h"
 #include "core/hexdigit.h"
 
 #include <QStringDecoder>
-#include <QtCore5Compat/QTextCodec>
 
 #include <optional>
 
@@ -122,16 +122,13 @@ QByteArray contentTypeParameter(const QByteArray &contentType, const QByteArray 
 QString bodyCharset(const QByteArray &contentType)
 {
     const QByteArray charset = contentTypeParameter(contentType, "charset");
-    if (!charset.isEmpty())
-        if (QTextCodec *codec = QTextCodec::codecForName(charset))
-            return QString::fromLatin1(codec->name());
-    return {};
+    return charset.isEmpty() ? QString() : canonicalEncodingName(QString::fromLatin1(charset));
 }
 
 QString decodeInCharset(const QByteArray &bytes, const QString &charset)
 {
-    if (QTextCodec *codec = charset.isEmpty() ? nullptr : QTextCodec::codecForName(charset.toLatin1()))
-        return codec->toUnicode(bytes);
+    if (std::optional<QString> text = decodeWithCharset(bytes, charset))
+        return *text;
     if (std::optional<QString> text = exactUtf8(bytes))
         return *text;
     return QString::fromLatin1(bytes);

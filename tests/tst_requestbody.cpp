@@ -28,7 +28,7 @@ private slots:
                                    << QByteArray("multipart/form-data") << QByteArray("----WebKitFormBoundaryAb12")
                                    << QString();
         QTest::newRow("quoted, any case") << QByteArray("text/plain ; Charset=\"iso-8859-1\"; BOUNDARY=\"a;b\"")
-                                          << QByteArray("text/plain") << QByteArray("a;b") << QStringLiteral("ISO-8859-1");
+                                          << QByteArray("text/plain") << QByteArray("a;b") << QStringLiteral("windows-1252");
         QTest::newRow("unknown charset") << QByteArray("text/plain; charset=no-such-set") << QByteArray("text/plain")
                                          << QByteArray() << QString();
         QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray() << QString();
@@ -42,6 +42,39 @@ private slots:
         QCOMPARE(contentMediaType(contentType), media);
         QCOMPARE(contentTypeParameter(contentType, "boundary"), boundary);
         QCOMPARE(bodyCharset(contentType), charset);
+    }
+
+    // One table both ways: a label names the same encoding for the bytes a form sends and for
+    // reading them back. "latin1" and "iso-8859-1" pages post windows-1252, whose 0x80-0x9F are
+    // letters, not control characters.
+    void oneCharsetTableBothWays_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        const QString quotes = QStringLiteral("\u20ac\u201a\u201e\u2026");
+        QTest::newRow("latin1") << QStringLiteral("latin1") << quotes << QByteArray("\x80\x82\x84\x85");
+        QTest::newRow("ISO-8859-1") << QStringLiteral("ISO-8859-1") << quotes << QByteArray("\x80\x82\x84\x85");
+        QTest::newRow("ascii") << QStringLiteral("ascii") << quotes << QByteArray("\x80\x82\x84\x85");
+        QTest::newRow("windows-1252") << QStringLiteral("windows-1252") << quotes << QByteArray("\x80\x82\x84\x85");
+        QTest::newRow("sjis") << QStringLiteral("sjis") << QStringLiteral("\u65e5\u672c") << QByteArray("\x93\xfa\x96\x7b");
+        QTest::newRow("Shift_JIS") << QStringLiteral("Shift_JIS") << QStringLiteral("\u65e5\u672c") << QByteArray("\x93\xfa\x96\x7b");
+        QTest::newRow("euc-kr") << QStringLiteral("euc-kr") << QStringLiteral("\ud55c\uad6d") << QByteArray("\xc7\xd1\xb1\xb9");
+        QTest::newRow("windows-1251") << QStringLiteral("cp1251") << QStringLiteral("\u0416") << QByteArray("\xc6");
+    }
+    void oneCharsetTableBothWays()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(encodeInCharset(text, label), bytes);
+        const QString charset = bodyCharset("application/x-www-form-urlencoded; charset=" + label.toLatin1());
+        QCOMPARE(charset, canonicalEncodingName(label));
+        QCOMPARE(decodeInCharset(bytes, charset), text);
+        // A form's field sent in it reads back as the page's text, and its bytes stay as sent.
+        const QByteArray body = encodeFormBody({FormEntry::text("v", text)}, FormEnctype::UrlEncoded, label, {});
+        QCOMPARE(body, "v=" + bytes.toPercentEncoding());
+        QCOMPARE(parseUrlEncoded(body, charset), Fields{field("v", text)});
     }
 
     void urlEncoded_data()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/charsets.h"
+
 // Encoding of a form's entry list into a request body, byte for byte as the web engine sends
 // it, for the three form enctypes and any character set the engine knows.
 
@@ -29,19 +31,10 @@ enum class FormEnctype { UrlEncoded, TextPlain, Multipart };
 // urlencoded.
 FormEnctype parseFormEnctype(const QString &enctype);
 
-// The canonical name of an encoding label ("latin1" -> "windows-1252", "sjis" -> "Shift_JIS"),
-// or an empty string for a label that names no encoding. Labels are matched without letter case
-// and without surrounding white space.
-QString canonicalEncodingName(const QString &label);
-
 // The charset a form submits in: the first label of accept-charset (separated by white space or
 // commas) that names an encoding, else the document's charset. UTF-16 and unknown charsets submit
 // as UTF-8.
 QString formSubmissionCharset(const QString &acceptCharset, const QString &documentCharset);
-
-// The text in the charset; characters the charset cannot hold become "&#N;" with N the decimal
-// code point.
-QByteArray encodeInCharset(const QString &text, const QString &charset);
 
 // CR, LF and CR LF each become CR LF.
 QString normalizeLineBreaks(const QString &text);
