@@ -372,13 +372,13 @@ void TSurfWindow::WebBrowser2BeforeNavigate2(TWebBrowser *, const QString &url, 
     recorder->record(toAnsi(url), postData, RequestWindow::Main);
 }
 
-void TSurfWindow::WebBrowser2NewWindow2(TWebBrowser *, QWebEnginePage **ppDisp, bool *)
+QWebEnginePage *TSurfWindow::WebBrowser2NewWindow2(TWebBrowser *)
 {
     TWebBrowser *view = surfwindow2->ReplaceWebBrowser();
     surfwindow2->show();
     surfwindow2->raise();
     surfwindow2->activateWindow();
-    *ppDisp = view->Application();
+    return view->Application();
 }
 
 void TSurfWindow::ToolButton10Click()

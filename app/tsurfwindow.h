@@ -78,7 +78,9 @@ public:
     void ToolButton12Click();
     void ToolButton13Click();
     void surfdataAnchorClick(TListGrid *sender, int ARow, int ACol, const QByteArray &anchor, bool *autoHandle);
-    void WebBrowser2NewWindow2(TWebBrowser *sender, QWebEnginePage **ppDisp, bool *cancel);
+    // The page that is to receive a new window the main view's page asks for: the external
+    // window's fresh view.
+    QWebEnginePage *WebBrowser2NewWindow2(TWebBrowser *sender);
 
 public slots:
     void WebBrowser2BeforeNavigate2(TWebBrowser *sender, const QString &url, const PostDataRef &postData);

@@ -130,9 +130,9 @@ void Tsurfwindow2::Button1Click()
     hide();
 }
 
-void Tsurfwindow2::WebBrowser2NewWindow2(TWebBrowser *, QWebEnginePage **, bool *cancel)
+QWebEnginePage *Tsurfwindow2::WebBrowser2NewWindow2(TWebBrowser *)
 {
-    *cancel = true;
+    return nullptr;
 }
 
 void Tsurfwindow2::WebBrowser2StatusTextChange(TWebBrowser *, const QString &text)

@@ -37,7 +37,8 @@ public:
     void FormShow();
     bool FormCloseQuery();
     void Button1Click();
-    void WebBrowser2NewWindow2(TWebBrowser *sender, QWebEnginePage **ppDisp, bool *cancel);
+    // A page in the external window cannot open a window: refused (null).
+    QWebEnginePage *WebBrowser2NewWindow2(TWebBrowser *sender);
 
 public slots:
     void WebBrowser2BeforeNavigate2(TWebBrowser *sender, const QString &url, const PostDataRef &postData);

@@ -144,11 +144,9 @@ private slots:
             dialogInItsView = firstView && dialog->parentWidget() == firstView;
             mainTookAClick = mainWindowTakesAClick(typed);
 
-            QWebEnginePage *page = nullptr;
-            bool cancel = false;
-            emit mainView()->NewWindow2(mainView(), &page, &cancel);
+            QWebEnginePage *page = w->WebBrowser2NewWindow2(mainView());
             nextPage = page;
-            replaced = page && !cancel && child<TWebBrowser>(x, "WebBrowser2") != firstView;
+            replaced = page && child<TWebBrowser>(x, "WebBrowser2") != firstView;
             oldAlive = !firstView.isNull();
             oldHidden = firstView && firstView->isHidden();
             oldOutOfLayout = firstView && x->layout()->indexOf(firstView) < 0;

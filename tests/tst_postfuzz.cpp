@@ -253,15 +253,12 @@ TWebBrowser *TestPostFuzz::newView()
     connect(view, &TWebBrowser::BeforeNavigate2, this, [this](TWebBrowser *, const QString &url, const PostDataRef &postData) {
         m_navigations.append({url, postData});
     });
-    connect(
-        view, &TWebBrowser::NewWindow2, this,
-        [this](TWebBrowser *, QWebEnginePage **ppDisp, bool *) {
-            if (m_popup)
-                m_popup.release()->deleteLater();
-            m_popup.reset(newView());
-            *ppDisp = m_popup->Application();
-        },
-        Qt::DirectConnection);
+    view->SetNewWindow([this](TWebBrowser *) {
+        if (m_popup)
+            m_popup.release()->deleteLater();
+        m_popup.reset(newView());
+        return m_popup->Application();
+    });
     return view;
 }
 

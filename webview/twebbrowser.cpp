@@ -24,15 +24,6 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QWebEngineView(parent), m_page(new W
             setLoading(true);
         emit BeforeNavigate2(this, url, postData);
     });
-    connect(
-        m_page, &WebPage::newWindowAsked, this,
-        [this](QWebEnginePage **target) {
-            QWebEnginePage *chosen = nullptr;
-            bool cancel = false;
-            emit NewWindow2(this, &chosen, &cancel);
-            *target = cancel ? nullptr : chosen;
-        },
-        Qt::DirectConnection);
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, fromEngine([this] { emit WindowClosing(this); }));
     connect(m_page, &QWebEnginePage::linkHovered, this, fromEngine([this](const QString &url) { setStatusText(url); }));
     connect(m_page, &QWebEnginePage::loadStarted, this, fromEngine([this] {
@@ -151,6 +142,15 @@ void TWebBrowser::Stop()
 QString TWebBrowser::LocationURL() const
 {
     return url().toString(QUrl::FullyEncoded);
+}
+
+void TWebBrowser::SetNewWindow(std::function<QWebEnginePage *(TWebBrowser *sender)> newWindow)
+{
+    if (!newWindow) {
+        m_page->setWindowFactory({});
+        return;
+    }
+    m_page->setWindowFactory([this, newWindow = std::move(newWindow)] { return newWindow(this); });
 }
 
 QWebEnginePage *TWebBrowser::Application() const

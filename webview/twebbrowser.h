@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "webview/postdata.h"
 
 #include <QString>
@@ -42,6 +44,11 @@ public:
 
     WebPage *webPage() const { return m_page; }
 
+    // What answers the page's asks for a new window: the page that is to receive it (a fresh
+    // view's Application()), or null to refuse it. The engine waits for the answer. Without
+    // one, every new window is refused.
+    void SetNewWindow(std::function<QWebEnginePage *(TWebBrowser *sender)> newWindow);
+
     // A download the page asked for: asks where to save it, then reports its progress and end
     // in the status line.
     void Download(QWebEngineDownloadRequest *request);
@@ -50,10 +57,6 @@ signals:
     // Before every navigation of the page and of each of its frames; every one goes ahead.
     void BeforeNavigate2(TWebBrowser *sender, const QString &url, const PostDataRef &postData);
     void StatusTextChange(TWebBrowser *sender, const QString &text);
-    // A page asks for a new window. The engine waits for the answer: connect with
-    // Qt::DirectConnection and set *ppDisp to the page that is to receive it, or *cancel to
-    // refuse it. Unanswered, the window is refused.
-    void NewWindow2(TWebBrowser *sender, QWebEnginePage **ppDisp, bool *cancel);
     // The page closed its window by script (window.close()).
     void WindowClosing(TWebBrowser *sender);
 

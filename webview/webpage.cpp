@@ -53,7 +53,8 @@ QWebEnginePage *WebPage::createWindow(WebWindowType type)
 {
     Q_UNUSED(type);
     QWebEnginePage *target = nullptr;
-    reportErrors([&] { emit newWindowAsked(&target); });
+    if (m_windowFactory)
+        reportErrors([&] { target = m_windowFactory(); });
     return target;
 }
 

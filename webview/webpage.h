@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
+
+#include <functional>
 #include <optional>
 
 // The page of a web view: announces every navigation of the page and its frames, with the
@@ -21,13 +23,14 @@ public:
     // for it.
     void loadRequest(const QWebEngineHttpRequest &request);
 
+    // Makes the page that is to receive a new window the page asks for, or refuses it (null).
+    // The engine waits for the answer. Without one, every new window is refused.
+    using WindowFactory = std::function<QWebEnginePage *()>;
+    void setWindowFactory(WindowFactory factory) { m_windowFactory = std::move(factory); }
+
 signals:
     // Before every navigation of the page and of each of its frames; every one goes ahead.
     void navigationStarting(const QString &url, const PostDataRef &postData);
-    // The page asks for a new window. The engine needs the answer at once: connect with
-    // Qt::DirectConnection and set *target to the page that is to receive it; left null, the
-    // window is refused.
-    void newWindowAsked(QWebEnginePage **target);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -54,4 +57,5 @@ private:
 
     // The body of the POST that loadRequest started, until its navigation is reported.
     std::optional<KnownBody> m_knownBody;
+    WindowFactory m_windowFactory;
 };
