@@ -218,6 +218,10 @@ void BM_MemoryPerRow(benchmark::State &state)
             request.window = RequestWindow::Main;
             request.source = BodySource::Network;
             model->setBody(model->idAt(r), request);
+            // The window's events run between navigations: what the list posted to itself is
+            // handled and freed, as in the program.
+            if (r % 1000 == 999)
+                QCoreApplication::processEvents();
         }
         // The measured widths the fit keeps are part of a row's cost (a body's measure is slow and
         // the same for every size, so only the addresses are measured here).
