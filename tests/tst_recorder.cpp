@@ -1,4 +1,6 @@
+#include "app/haropener.h"
 #include "app/listpanel.h"
+#include "core/harwriter.h"
 #include "app/recorder.h"
 #include "core/recordingsession.h"
 #include "tests/support/testgrid.h"
@@ -8,6 +10,9 @@
 #include "urllist/listgrid.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <QTest>
@@ -234,6 +239,75 @@ private slots:
         QCOMPARE(list.CellText(UrlColumn, 1), QByteArray());
         QVERIFY(recorder.append("http://b.test/") != 0);
         QCOMPARE(column(list, UrlColumn), (QList<QByteArray>{"http://b.test/"}));
+    }
+
+    // A large HAR file goes into the list a slice at a time while the pop-up window keeps
+    // recording: each navigation keeps its own row and its late body, and every row of the file
+    // is there, in its order.
+    void navigationsDuringASlicedImportKeepTheirRows()
+    {
+        constexpr int kEntries = 60000;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("large.har"));
+        {
+            QList<HarRow> rows;
+            for (int i = 0; i < kEntries; ++i) {
+                RequestRecord r;
+                r.method = "POST";
+                r.body = "file=" + QByteArray::number(i);
+                r.contentType = "application/x-www-form-urlencoded";
+                r.recorded = QDateTime::currentDateTimeUtc();
+                rows.append({"http://file.test/" + QByteArray::number(i), r});
+            }
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(harDocument(rows));
+        }
+        QWidget window;
+        TestGrid list(&window);
+        Recorder recorder(list.session());
+        HarOpener opener(list.session(), &list, &window);
+        opener.setProgressDelay(100000);
+
+        // A frame that navigates every few milliseconds; each body comes one tick late.
+        QList<QByteArray> live;
+        PostDataRef pending;
+        QTimer frame;
+        frame.setInterval(2);
+        QObject::connect(&frame, &QTimer::timeout, [&] {
+            if (list.session()->rows() < 2)
+                return; // the file's rows have not started yet
+            if (pending)
+                pending->deliver("late=" + live.last());
+            pending = PostDataRef::create();
+            live.append("http://popup.test/" + QByteArray::number(live.size()));
+            recorder.record(live.last(), pending, RequestWindow::External);
+        });
+        frame.start();
+        QVERIFY(opener.open(file));
+        frame.stop();
+        if (pending)
+            pending->deliver("late=" + live.last());
+        QVERIFY2(live.size() >= 2, "no navigation was recorded while the file's rows went in");
+
+        const RecordingSession &session = *list.session();
+        QCOMPARE(session.rows(), kEntries + live.size());
+        int next = 0;
+        QList<QByteArray> seen;
+        for (int row = 0; row < session.rows(); ++row) {
+            const QByteArray url = session.url(row);
+            if (url.startsWith("http://file.test/")) {
+                QCOMPARE(url, "http://file.test/" + QByteArray::number(next));
+                QCOMPARE(session.request(row).body, "file=" + QByteArray::number(next));
+                ++next;
+            } else {
+                seen.append(url);
+                QCOMPARE(session.request(row).body, "late=" + url);
+                QCOMPARE(session.request(row).window, RequestWindow::External);
+            }
+        }
+        QCOMPARE(next, kEntries);
+        QCOMPARE(seen, live);
     }
 
     // The main window's recording fits the list panel to the rows; the external one leaves it.
