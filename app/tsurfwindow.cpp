@@ -11,6 +11,7 @@
 #include "app/listcommands.h"
 #include "app/listpanel.h"
 #include "app/recorder.h"
+#include "core/listundo.h"
 #include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
 #include "app/surfaccessible.h"
@@ -37,6 +38,7 @@
 #include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -58,7 +60,8 @@ constexpr int kClientHeight = 566;
 TSurfWindow::TSurfWindow(QWidget *parent)
     : QWidget(parent),
       m_session(std::make_unique<RecordingSession>()),
-      m_model(std::make_unique<RequestListModel>(m_session.get()))
+      m_model(std::make_unique<RequestListModel>(m_session.get())),
+      m_undo(std::make_unique<ListUndo>())
 {
     setObjectName(QStringLiteral("SurfWindow"));
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
@@ -205,6 +208,8 @@ void TSurfWindow::createListPanel()
     m_findBar = new TFindBar(surfdata, Panel5);
     l->addWidget(m_findBar);
     new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), surfdata, m_findBar, &TFindBar::open, Qt::WidgetShortcut);
+    // In the address box and in a page's text fields, Ctrl+Z undoes typing, as everywhere.
+    new QShortcut(QKeySequence::Undo, this, this, &TSurfWindow::undoListChange, Qt::WindowShortcut);
     connect(surfdata, &TListGrid::AnchorClick, this, &TSurfWindow::surfdataAnchorClick,
             Qt::DirectConnection);
 }
@@ -389,13 +394,27 @@ void TSurfWindow::ToolButton10Click()
 void TSurfWindow::ToolButton12Click()
 {
     // The only row left is emptied instead: the session always keeps one.
-    m_session->remove({surfdata->RowId(surfdata->CurrentRow())});
+    m_undo->push(m_session->remove({surfdata->RowId(surfdata->CurrentRow())}));
 }
 
 void TSurfWindow::ToolButton13Click()
 {
-    m_session->clear();
+    RecordingSession::Removed removed = m_session->clear();
+    const int count = removed.count();
+    m_undo->push(std::move(removed));
     m_listPanel->showWholeList();
+    if (count > 1)
+        StatusBar1->showMessage(QStringLiteral("Cleared %1 rows. Ctrl+Z brings them back.").arg(QLocale().toString(count)));
+}
+
+void TSurfWindow::undoListChange()
+{
+    const int count = m_undo->undo(*m_session);
+    if (count == 0)
+        return;
+    m_listPanel->fitList();
+    StatusBar1->showMessage(count == 1 ? QStringLiteral("Brought back 1 row.")
+                                       : QStringLiteral("Brought back %1 rows.").arg(QLocale().toString(count)));
 }
 
 void TSurfWindow::surfdataAnchorClick(TListGrid *, int, int, const QByteArray &anchor, bool *autoHandle)

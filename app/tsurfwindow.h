@@ -34,6 +34,7 @@ class Recorder;
 class RecordingSession;
 class RequestListModel;
 class ListPanel;
+class ListUndo;
 class HarOpener;
 class Journal;
 struct JournalContents;
@@ -77,6 +78,8 @@ public:
     void ToolButton10Click();
     void ToolButton12Click();
     void ToolButton13Click();
+    // Ctrl+Z: the rows the last "Delete URL" or "Clear URLs" removed come back where they were.
+    void undoListChange();
     void surfdataAnchorClick(TListGrid *sender, int ARow, int ACol, const QByteArray &anchor, bool *autoHandle);
     // The page that is to receive a new window the main view's page asks for: the external
     // window's fresh view.
@@ -100,6 +103,8 @@ private:
     // The rows and the view model over them outlive every widget that shows them.
     std::unique_ptr<RecordingSession> m_session;
     std::unique_ptr<RequestListModel> m_model;
+    // What "Delete URL" and "Clear URLs" took, for Ctrl+Z.
+    std::unique_ptr<ListUndo> m_undo;
 
     // Controls, named as in the window's design; tests and tools find them by these names.
     SurfToolBar *ToolBar1 = nullptr;

@@ -5,6 +5,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -294,9 +296,22 @@ void RecordingSession::forget(const Row &r)
         m_handTexts.erase(r.id);
 }
 
-void RecordingSession::removeRange(int first, int last)
+void RecordingSession::removeRange(int first, int last, Removed *into)
 {
     tell([first, last](RequestListFollower *f) { f->rowsAboutToBeRemoved(first, last); });
+    if (into) {
+        for (int row = first; row <= last; ++row) {
+            Row &r = rowAt(row);
+            if (r.hasDoubt)
+                into->doubts[r.id] = m_doubts[r.id];
+            if (r.ownText) {
+                const auto own = m_handTexts.find(r.id);
+                if (own != m_handTexts.end())
+                    into->ownTexts[r.id] = own->second;
+            }
+            into->rows.push_back(std::move(r));
+        }
+    }
     if (!m_doubts.empty() || !m_handTexts.empty()) {
         for (int row = first; row <= last; ++row)
             forget(rowAt(row));
@@ -311,7 +326,7 @@ void RecordingSession::keepOneRow()
         appendEmptyRows(1);
 }
 
-void RecordingSession::remove(const QList<quint64> &ids)
+RecordingSession::Removed RecordingSession::remove(const QList<quint64> &ids)
 {
     std::vector<int> positions;
     positions.reserve(size_t(ids.size()));
@@ -323,15 +338,65 @@ void RecordingSession::remove(const QList<quint64> &ids)
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     // Runs of neighbouring rows go at once, from the end, so that the positions still hold.
+    std::vector<Removed> runs;
     size_t end = positions.size();
     while (end > 0) {
         size_t begin = end - 1;
         while (begin > 0 && positions[begin - 1] == positions[begin] - 1)
             --begin;
-        removeRange(positions[begin], positions[end - 1]);
+        runs.emplace_back();
+        removeRange(positions[begin], positions[end - 1], &runs.back());
         end = begin;
     }
     keepOneRow();
+    Removed removed;
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        std::move(run->rows.begin(), run->rows.end(), std::back_inserter(removed.rows));
+        removed.doubts.merge(run->doubts);
+        removed.ownTexts.merge(run->ownTexts);
+    }
+    return removed;
+}
+
+void RecordingSession::putBack(Removed removed)
+{
+    if (removed.rows.empty())
+        return;
+    // The rows taken are in id order, as the list's are: each run of them goes back in one step.
+    size_t next = 0;
+    while (next < removed.rows.size()) {
+        // Where the next row goes among the rows there are, and how many of the taken rows go
+        // there together (those before the next row of the list).
+        const quint64 id = removed.rows[next].id;
+        auto at = std::lower_bound(m_rows.begin(), m_rows.end(), id, [](const Row &r, quint64 v) { return r.id < v; });
+        if (at != m_rows.end() && at->id == id) {
+            ++next; // already there
+            continue;
+        }
+        const int first = int(at - m_rows.begin());
+        // Rows come back before the first row of a later id: the list's empty last row, made
+        // after them, stays last.
+        const quint64 limit = at != m_rows.end() ? at->id : std::numeric_limits<quint64>::max();
+        size_t stop = next;
+        while (stop < removed.rows.size() && removed.rows[stop].id < limit)
+            ++stop;
+        const int count = int(stop - next);
+        tell([first, count](RequestListFollower *f) { f->rowsAboutToBeInserted(first, first + count - 1); });
+        for (size_t i = next; i < stop; ++i) {
+            Row &r = removed.rows[i];
+            if (r.hasDoubt)
+                m_doubts[r.id] = removed.doubts[r.id];
+            if (r.ownText) {
+                const auto own = removed.ownTexts.find(r.id);
+                if (own != removed.ownTexts.end())
+                    m_handTexts[r.id] = own->second;
+            }
+        }
+        m_rows.insert(m_rows.begin() + first, std::make_move_iterator(removed.rows.begin() + qsizetype(next)),
+                      std::make_move_iterator(removed.rows.begin() + qsizetype(stop)));
+        tell([first, count](RequestListFollower *f) { f->rowsInserted(first, first + count - 1); });
+        next = stop;
+    }
 }
 
 void RecordingSession::resizeRows(int count)
@@ -340,7 +405,7 @@ void RecordingSession::resizeRows(int count)
     if (count > rows())
         appendEmptyRows(count - rows());
     else if (count < rows())
-        removeRange(count, rows() - 1);
+        removeRange(count, rows() - 1, nullptr);
 }
 
 void RecordingSession::blankRows()
@@ -353,19 +418,27 @@ void RecordingSession::blankRows()
     tell([](RequestListFollower *f) { f->rowsBlanked(); });
 }
 
-void RecordingSession::clear()
+RecordingSession::Removed RecordingSession::clear()
 {
     tell([](RequestListFollower *f) { f->rowsAboutToBeBlanked(); });
-    // Texts and bodies are shared with nothing that another thread could change, and their
-    // counts are atomic: a worker can drop them while the list goes on.
+    Removed removed;
+    removed.rows.reserve(m_rows.size());
+    for (Row &r : m_rows)
+        if (!isEmptyRow(r))
+            removed.rows.push_back(std::move(r));
+    removed.doubts = std::move(m_doubts);
+    removed.ownTexts = std::move(m_handTexts);
+    m_doubts = {};
+    m_handTexts = {};
+    // The emptied deque is freed on another thread: a long list goes at once. Texts and bodies
+    // moved out above; what is left is the rows' shells.
     auto old = std::make_shared<std::deque<Row>>(std::move(m_rows));
     m_rows = {};
     m_rows.push_back(newRow());
-    m_doubts.clear();
-    m_handTexts.clear();
     if (old->size() > kFreedAtOnce)
         QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
     tell([](RequestListFollower *f) { f->rowsBlanked(); });
+    return removed;
 }
 
 // ---- rows read back --------------------------------------------------------------------------

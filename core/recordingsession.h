@@ -49,6 +49,8 @@ struct SessionRow
 class RecordingSession : public QObject
 {
     Q_OBJECT
+    struct Row;
+
 public:
     static constexpr int kColumns = 2;
     enum class ImportMode { Add, Replace };
@@ -98,16 +100,33 @@ public:
     bool setDoubt(quint64 id, const QString &doubt);
     void setHeading(int col, const QByteArray &text);
 
-    // Removes the rows of these ids (ids of rows that are gone are skipped).
-    void remove(const QList<quint64> &ids);
+    // Rows taken out of the list by remove() or clear(), kept whole (ids, bodies, doubts, texts)
+    // so that putBack() can bring them back where they were.
+    class Removed
+    {
+    public:
+        int count() const { return int(rows.size()); }
+
+    private:
+        friend class RecordingSession;
+        std::vector<Row> rows; // in the list's order
+        std::unordered_map<quint64, QString> doubts;
+        std::unordered_map<quint64, QByteArray> ownTexts;
+    };
+
+    // Removes the rows of these ids (ids of rows that are gone are skipped), and returns them.
+    Removed remove(const QList<quint64> &ids);
+    // Puts rows taken out back where they were among the rows there are now (by their ids, which
+    // are still theirs), told to the followers as rows inserted. A body on its way to one of them
+    // finds it again. The list's empty last row stays last.
+    void putBack(Removed removed);
     // The list made this many rows long (at least one): empty rows added at the end, or the last
     // rows dropped.
     void resizeRows(int count);
     // Every row emptied, in one change, with new ids: what was on its way to a row goes nowhere.
     void blankRows();
-    // The list emptied down to one empty row with a new id. A long list is freed on another
-    // thread, so that it goes at once.
-    void clear();
+    // The list emptied down to one empty row with a new id, the rows it held returned.
+    Removed clear();
 
     // ---- rows read back ------------------------------------------------------------------------
     // Rows are imported in batches that can take many turns of the event loop while navigations
@@ -158,7 +177,7 @@ private:
     // Writes a request into a row; returns what changed.
     unsigned assign(Row &r, const RequestRecord &request);
     void putRow(int row, const SessionRow &source);
-    void removeRange(int first, int last);
+    void removeRange(int first, int last, Removed *into);
     void forget(const Row &r);
     void keepOneRow();
     void shareCommon(QByteArray &bytes);

@@ -9,6 +9,7 @@
 #include "core/curlcommand.h"
 #include "core/harwriter.h"
 #include "core/htmlwriter.h"
+#include "core/listundo.h"
 #include "core/listcolumn.h"
 #include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
@@ -254,6 +255,69 @@ private slots:
         QCOMPARE(session.postText(4), QByteArray("by hand"));
         QVERIFY(!session.postTextFollowsBody(4));
         QVERIFY(session.request(4).isEmpty());
+    }
+
+    // Rows removed (in runs) or cleared come back where they were, whole: ids, bodies, doubts,
+    // texts typed by hand; rows recorded since stay, the empty last row stays last, and a body
+    // on its way finds its row again.
+    void removedRowsComeBack_data()
+    {
+        QTest::addColumn<bool>("clearAll");
+        QTest::newRow("Delete URL, rows in runs") << false;
+        QTest::newRow("Clear URLs") << true;
+    }
+    void removedRowsComeBack()
+    {
+        QFETCH(bool, clearAll);
+        RecordingSession session;
+        RequestListModel model(&session);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<quint64> ids;
+        for (int i = 0; i < 8; ++i)
+            ids << session.recordNavigation("http://u.test/" + QByteArray::number(i), get());
+        session.attachBody(ids[1], {"b=1", {}, QStringLiteral("doubtful"), BodySource::Script, false});
+        session.setCellText(ids[2], PostDataColumn, "typed");
+        session.resizeRows(session.rows() + 1); // an empty last row
+        const QByteArray before = csvText(listCells(session), CsvOptions{});
+        ListUndo undo;
+        undo.push(clearAll ? session.clear() : session.remove({ids[1], ids[2], ids[5], ids[7]}));
+        QVERIFY(session.rowOf(ids[1]) < 0);
+        const quint64 after = session.recordNavigation("http://after.test/", get());
+        QCOMPARE(undo.undo(session), clearAll ? 8 : 4);
+        QVERIFY(!undo.canUndo());
+        QCOMPARE(session.url(session.rowOf(after)), QByteArray("http://after.test/"));
+        QCOMPARE(session.rowOf(after), session.rows() - 1); // it took the empty last row
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(session.rowOf(ids[i]), i);
+        QCOMPARE(session.request(1).doubt, QStringLiteral("doubtful"));
+        QCOMPARE(session.request(1).body, QByteArray("b=1"));
+        QCOMPARE(session.postText(2), QByteArray("typed"));
+        QVERIFY(!session.postTextFollowsBody(2));
+        if (!clearAll) {
+            // Apart from the row recorded since, the list reads as before.
+            session.remove({after});
+            session.resizeRows(session.rows() + 1);
+            QCOMPARE(csvText(listCells(session), CsvOptions{}), before);
+        }
+        QVERIFY(session.attachBody(ids[7], {"late=7", {}, {}, BodySource::Script, false}));
+        QCOMPARE(session.request(7).body, QByteArray("late=7"));
+    }
+
+    // Undo goes back one command per step, as far as the last ten.
+    void undoKeepsTheLastTenCommands()
+    {
+        RecordingSession session;
+        ListUndo undo;
+        for (int i = 0; i < ListUndo::kSteps + 2; ++i) {
+            const quint64 id = session.recordNavigation("http://step.test/" + QByteArray::number(i), get());
+            undo.push(session.remove({id}));
+        }
+        for (int i = 0; i < ListUndo::kSteps; ++i)
+            QCOMPARE(undo.undo(session), 1);
+        QCOMPARE(undo.undo(session), 0);
+        // The two oldest are gone for good; the ten newest are back, in their order.
+        QCOMPARE(session.url(0), QByteArray("http://step.test/2"));
+        QCOMPARE(session.url(ListUndo::kSteps - 1), QByteArray("http://step.test/11"));
     }
 
     void modelTesterOverEveryChange()

@@ -232,6 +232,37 @@ private slots:
         QCOMPARE(child<TListGrid>(&*w, "surfdata")->CellText(1, 1), QByteArray());
     }
 
+    // Ctrl+Z in the window brings back what "Clear URLs" and "Delete URL" removed, one command
+    // a press; the status line says how to.
+    void undoBringsRowsBack()
+    {
+        TListGrid *list = child<TListGrid>(&*w, "surfdata");
+        fillRows({"a", "b", "c"});
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&*w));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down); // row 2
+        child<QToolButton>(&*w, "ToolButton12")->click();
+        QCOMPARE(column(list, 0), (QList<QByteArray>{"a", "c"}));
+        child<QToolButton>(&*w, "ToolButton13")->click();
+        QCOMPARE(list->RowCount(), 2);
+        QCOMPARE(child<QStatusBar>(&*w, "StatusBar1")->currentMessage(),
+                 QStringLiteral("Cleared 2 rows. Ctrl+Z brings them back."));
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(column(list, 0), (QList<QByteArray>{"a", "c", ""}));
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(column(list, 0), (QList<QByteArray>{"a", "b", "c", ""}));
+        // In the address box, Ctrl+Z undoes the typing, not the list.
+        child<QToolButton>(&*w, "ToolButton13")->click();
+        auto *box = child<TAddressCombo>(&*w, "AddressBox");
+        box->SetText(QString());
+        box->lineEdit()->setFocus();
+        QTest::keyClicks(box->lineEdit(), "%");
+        QTest::keyClick(box->lineEdit(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(list->RowCount(), 2);
+        QCOMPARE(box->lineEdit()->text(), QString());
+    }
+
     void addUrl()
     {
         child<QToolButton>(&*w, "ToolButton13")->click();  // Clear URLs
@@ -316,6 +347,7 @@ private slots:
                     p << qMakePair(c, QRect(c->mapTo(&*w, QPoint(0, 0)), c->size()));
             return p;
         };
+        QTest::qWait(100); // the list's scroll bars follow its rows once the layout has run
         const auto before = places();
         const QImage panelBefore = panel->grab().toImage();
         const QRect listBefore = list->geometry();
