@@ -286,7 +286,7 @@ private slots:
         QTest::newRow("no address, last entry") << otherHar(good + ',' + good + ',' + entry("")) << "entry 3 has no request address.";
         QTest::newRow("address not a URL") << otherHar(entry("not a url")) << "entry 1 has an address that is not a URL: \"not a url\".";
         QTest::newRow("address without scheme") << otherHar(entry("//a.test/x")) << "not a URL";
-        QTest::newRow("our address must be text") << QByteArray(ours).replace(j("'url': 'http://h.test/post'"), j("'url': 5"))
+        QTest::newRow("our address must be text") << QByteArray(ours).replace(j("'url':'http://h.test/post'"), j("'url':5"))
                                                   << "entry 2 has no request address.";
         QTest::newRow("no start time") << otherHar(QByteArray(good).replace(j("'startedDateTime':'2026-03-04T05:06:07.089Z',"), ""))
                                        << "entry 1 has no start time (startedDateTime).";
