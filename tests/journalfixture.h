@@ -90,7 +90,9 @@ inline void fillList(RequestListModel &model)
     model.setDoubt(2, QStringLiteral("late doubt"));
     append(model, "http://example.test/late", record("GET", {}, {}, main, 9));
     model.setBody(model.rows() - 1, record("POST", "late=1", form, main, 9));
+    // As read from another program's file: neither window nor frame known.
     RequestRecord noTime = record("GET", {}, {}, RequestWindow::Unknown, 0);
+    noTime.frame = RequestFrame::Unknown;
     noTime.recorded = QDateTime();
     append(model, "http://example.test/no-time", noTime);
     model.resizeRows(model.rows() + 1); // the last row, left empty for the next address
