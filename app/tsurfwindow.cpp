@@ -228,6 +228,7 @@ void TSurfWindow::FormCreate()
     AddressBox->setObjectName(QStringLiteral("AddressBox"));
     AddressBox->move(40, 4);
     m_addressRow->setAddressBox(AddressBox);
+    AddressBox->setGoButton(gotobutton);
 }
 
 void TSurfWindow::showEvent(QShowEvent *event)
