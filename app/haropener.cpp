@@ -1,6 +1,7 @@
 #include "app/haropener.h"
 
 #include "app/recorder.h"
+#include "common/windowmodal.h"
 #include "core/harreader.h"
 #include "core/listcolumn.h"
 
@@ -59,6 +60,7 @@ void HarOpener::chooseAndOpen()
         m_openDialog->setOption(QFileDialog::DontUseNativeDialog, true);
         m_openDialog->setNameFilters({QStringLiteral("HAR Files (*.har)"), QStringLiteral("All Files (*)")});
         m_openDialog->setSizeGripEnabled(true);
+        makeWindowModal(m_openDialog);
     }
     if (m_openDialog->exec() != QDialog::Accepted)
         return;
@@ -79,6 +81,7 @@ HarOpener::Choice HarOpener::askAddOrReplace()
                     QStringLiteral("Add the file's requests to the list, or replace the list?"), QMessageBox::NoButton,
                     m_window);
     box.setObjectName(QStringLiteral("AddOrReplace1"));
+    makeWindowModal(&box);
     QPushButton *add = box.addButton(QStringLiteral("Add"), QMessageBox::AcceptRole);
     QPushButton *replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
     QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -113,7 +116,7 @@ bool HarOpener::open(const QString &fileName)
         return false;
     if (!result.error.isEmpty()) {
         progress.close();
-        QMessageBox::warning(m_window, QString::fromLatin1(kOpenTitle), result.error);
+        showWindowModalMessage(m_window, QMessageBox::Warning, QString::fromLatin1(kOpenTitle), result.error);
         return false;
     }
 
