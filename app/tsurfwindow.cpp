@@ -392,5 +392,7 @@ void TSurfWindow::surfdataAnchorClick(TListGrid *, int, int, const QByteArray &a
 
 void TSurfWindow::BannerPicture1Click(QObject *)
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kSponsorLink)));
+    const QString link = QString::fromLatin1(kSponsorLink);
+    if (!QDesktopServices::openUrl(QUrl(link)))
+        StatusBar1->showMessage(QStringLiteral("No web browser could be started for ") + link + QStringLiteral("."));
 }
