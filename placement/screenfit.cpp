@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <cmath>
+
 namespace {
 
 // The window's frame as the window system reports it; nothing before it has framed the window
@@ -74,7 +76,15 @@ QRect availableArea(const QWidget *window)
     const QScreen *screen = QGuiApplication::screenAt(normalRect(window).center());
     if (!screen)
         screen = window->screen();
-    return screen ? screen->availableGeometry() : QRect();
+    if (!screen)
+        return QRect();
+    QRect area = screen->availableGeometry();
+    // At a scale factor such as 1.5 the area is rounded up to whole units: 1024 pixels make 683,
+    // which would be 1025 pixels again. One unit less keeps the window on the screen.
+    const qreal scale = screen->devicePixelRatio();
+    if (scale != std::floor(scale))
+        area.adjust(0, 0, -1, -1);
+    return area;
 }
 
 } // namespace

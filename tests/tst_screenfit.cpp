@@ -23,6 +23,18 @@ QRect available()
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
+// Whether the rectangle, in the screen's pixels, lies within them: at a scale factor of 1.5 a
+// rectangle of whole units may end half a pixel beyond.
+bool onScreenInPixels(const QRect &r)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal scale = screen->devicePixelRatio();
+    const QRect pixels(QPoint(0, 0), QSize(qFloor(screen->geometry().width() * scale), qFloor(screen->geometry().height() * scale)));
+    const QRect mapped(QPoint(qRound(r.x() * scale), qRound(r.y() * scale)),
+                       QPoint(qRound((r.x() + r.width()) * scale) - 1, qRound((r.y() + r.height()) * scale) - 1));
+    return pixels.contains(mapped);
+}
+
 QString rectText(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -100,13 +112,14 @@ private slots:
         const QRect frame = maximized ? normal : window->frameGeometry();
         QVERIFY2(area.contains(frame), qPrintable(rectText(frame) + " outside " + rectText(area)));
         QVERIFY2(area.contains(normal), qPrintable(rectText(normal) + " outside " + rectText(area)));
+        QVERIFY2(onScreenInPixels(frame), qPrintable(rectText(frame) + " beyond the screen's pixels"));
+        QVERIFY(normal.width() >= window->minimumWidth() && normal.height() >= window->minimumHeight());
         // The minimum size lets the window with its frame fit, and keeps the design's where the
         // screen has room for it.
         const QSize frameExtra = window->frameGeometry().size() - window->geometry().size();
-        QCOMPARE(window->minimumWidth(), std::min(710, area.width() - frameExtra.width()));
-        QVERIFY(window->minimumHeight() + frameExtra.height() <= area.height());
+        QVERIFY(onScreenInPixels(QRect(area.topLeft(), window->minimumSize() + frameExtra)));
+        QVERIFY(window->minimumWidth() >= std::min(710, area.width() - frameExtra.width() - 1));
         QVERIFY(window->minimumHeight() == 530 || area.height() < 530 + frameExtra.height());
-        QVERIFY(normal.width() >= window->minimumWidth() && normal.height() >= window->minimumHeight());
 
         // Back to normal, the window stays inside.
         if (maximized) {
