@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+#include <tuple>
 
 Q_DECLARE_METATYPE(RequestRecord)
 
