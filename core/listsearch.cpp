@@ -280,7 +280,7 @@ int ListSearch::columnOf(int row) const
     bool sawZero = false;
     if (findFolded(request.body, m_needle, 0, &sawZero) >= 0)
         return PostDataColumn;
-    return sawZero && request.window == RequestWindow::Main && findFolded(m_model->postText(row), m_needle) >= 0
+    return sawZero && postTextDropsZeroBytes(request.window) && findFolded(m_model->postText(row), m_needle) >= 0
         ? PostDataColumn
         : -1;
 }

@@ -29,7 +29,7 @@ QByteArray withoutZeroBytes(const QByteArray &bytes)
 
 QByteArray postTextOf(const RequestRecord &request)
 {
-    return request.window == RequestWindow::Main ? withoutZeroBytes(request.body) : request.body;
+    return postTextDropsZeroBytes(request.window) ? withoutZeroBytes(request.body) : request.body;
 }
 
 RequestListModel::RequestListModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -340,7 +340,7 @@ CellSource RequestListModel::cellsSnapshot() const
     for (const Row &r : m_rows) {
         snapshot->urls.push_back(r.url);
         snapshot->posts.push_back(r.postFollowsBody ? r.request.body : r.postText);
-        snapshot->withoutZeros.push_back(r.postFollowsBody && r.request.window == RequestWindow::Main);
+        snapshot->withoutZeros.push_back(r.postFollowsBody && postTextDropsZeroBytes(r.request.window));
     }
     CellSource cells;
     cells.rowCount = rows() + 1;

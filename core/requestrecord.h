@@ -17,6 +17,13 @@ enum class RequestFrame : quint8 { TopLevel, Frame, Unknown };
 QString windowName(RequestWindow window);
 QString frameName(RequestFrame frame);
 
+// Whether a row's POST text leaves out its body's zero bytes: the main window's rows do, the
+// external window's keep them; a row that does not know its window is in the main window's list.
+inline bool postTextDropsZeroBytes(RequestWindow window)
+{
+    return window != RequestWindow::External;
+}
+
 // The request behind one row of the URL list, as it was recorded: the body exactly as sent. The
 // row's POST text is made from it when asked (the main window's leaves out zero bytes).
 struct RequestRecord

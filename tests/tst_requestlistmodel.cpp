@@ -129,13 +129,16 @@ private slots:
     void postTextFollowsTheBody()
     {
         RequestListModel model;
-        model.resizeRows(3);
+        model.resizeRows(4);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         const QByteArray body("a=1\0b", 5);
         model.setBody(0, post(body, RequestWindow::Main));
         model.setBody(1, post(body, RequestWindow::External));
+        // Read from another program's file: in the main window's list, by its rule.
+        model.setBody(3, post(body, RequestWindow::Unknown));
         QCOMPARE(model.postText(0), QByteArray("a=1b"));
         QCOMPARE(model.postText(1), body);
+        QCOMPARE(model.postText(3), QByteArray("a=1b"));
         QCOMPARE(model.request(0).body, body);
         // Announced as the cell's text, so views and writers see it.
         QVERIFY(std::any_of(changed.cbegin(), changed.cend(), [](const QList<QVariant> &args) {
