@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 
+class QAbstractButton;
 class QCompleter;
 class QKeyEvent;
 class TAddressItemDelegate;
@@ -50,6 +51,11 @@ public:
 
     void showPopup() override;
     void hidePopup() override;
+
+    // The button that browses to the box's address ("Go!"). A click on it while the suggestion
+    // list is open closes the list and presses the button at once; any other click outside the
+    // list only closes it, as a pop-up list does.
+    void setGoButton(QAbstractButton *button);
 
     // How many times the field's icon has been looked up and the window shape applied, for checks
     // that neither happens more often than its inputs change.
@@ -157,5 +163,6 @@ private:
     int m_fieldIconLookups = 0;
     int m_shapeUpdates = 0;
     QPointer<QCompleter> m_completer;
+    QPointer<QAbstractButton> m_goButton;
     TAddressItemDelegate *m_delegate = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "addressbox/typedurlhistory.h"
 #include "common/errorreport.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QCoreApplication>
@@ -15,6 +16,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTimer>
+
+void TCustomAddressCombo::setGoButton(QAbstractButton *button)
+{
+    m_goButton = button;
+}
 
 void TCustomAddressCombo::keyPressEvent(QKeyEvent *event)
 {
@@ -69,6 +76,20 @@ bool TCustomAddressCombo::eventFilter(QObject *watched, QEvent *event)
             clickHandling(mouse->globalPosition().toPoint());
             editingHandling();
         });
+        return true;
+    }
+    if (m_completer && watched == m_completer->popup() && event->type() == QEvent::MouseButtonPress && m_goButton) {
+        // The open list takes every click; one outside it would only close it.
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        QAbstractItemView *suggestions = m_completer->popup();
+        const QPoint global = mouse->globalPosition().toPoint();
+        QAbstractButton *go = m_goButton;
+        if (mouse->button() != Qt::LeftButton || suggestions->rect().contains(suggestions->mapFromGlobal(global))
+            || !go->isVisible() || !go->isEnabled() || !go->rect().contains(go->mapFromGlobal(global)))
+            return false;
+        suggestions->hide();
+        // Once this press is done with, so that the list has closed when the button's work starts.
+        QTimer::singleShot(0, go, &QAbstractButton::click);
         return true;
     }
     if (m_completer && watched == m_completer->popup() && event->type() == QEvent::KeyPress) {

@@ -2,6 +2,7 @@
 
 #include "core/recordingsession.h"
 #include "urllist/listgrid.h"
+#include "common/windowmodal.h"
 #include "core/harreader.h"
 #include "core/listcolumn.h"
 
@@ -59,6 +60,7 @@ void HarOpener::chooseAndOpen()
         m_openDialog->setOption(QFileDialog::DontUseNativeDialog, true);
         m_openDialog->setNameFilters({QStringLiteral("HAR Files (*.har)"), QStringLiteral("All Files (*)")});
         m_openDialog->setSizeGripEnabled(true);
+        makeWindowModal(m_openDialog);
     }
     if (m_openDialog->exec() != QDialog::Accepted)
         return;
@@ -73,6 +75,7 @@ HarOpener::Choice HarOpener::askAddOrReplace()
                     QStringLiteral("Add the file's requests to the list, or replace the list?"), QMessageBox::NoButton,
                     m_window);
     box.setObjectName(QStringLiteral("AddOrReplace1"));
+    makeWindowModal(&box);
     QPushButton *add = box.addButton(QStringLiteral("Add"), QMessageBox::AcceptRole);
     QPushButton *replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
     QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -107,7 +110,7 @@ bool HarOpener::open(const QString &fileName)
         return false;
     if (!result.error.isEmpty()) {
         progress.close();
-        QMessageBox::warning(m_window, QString::fromLatin1(kOpenTitle), result.error);
+        showWindowModalMessage(m_window, QMessageBox::Warning, QString::fromLatin1(kOpenTitle), result.error);
         return false;
     }
 
@@ -162,7 +165,6 @@ bool HarOpener::add(QList<HarRow> rows, bool replace, QProgressDialog &progress)
     // A slice at a time, with the window's events between them: a million rows take seconds.
     // The windows go on recording meanwhile; the session puts each slice after what is in the
     // list by then.
-    constexpr int kSliceMs = 20;
     constexpr int kBetweenLooks = 100; // rows added between two looks at the clock
     if (!m_session)
         return false;
@@ -189,7 +191,7 @@ bool HarOpener::add(QList<HarRow> rows, bool replace, QProgressDialog &progress)
             row = HarRow(); // let go of it now rather than all at the end
         }
         session->importSlice(batch, std::move(some));
-        if (from + n < count && slice.elapsed() >= kSliceMs) {
+        if (from + n < count && slice.elapsed() >= m_sliceMs) {
             progress.setValue(from + n);
             QCoreApplication::processEvents();
             if (!session)

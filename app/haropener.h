@@ -31,6 +31,8 @@ public:
     bool open(const QString &fileName);
     // How long reading or adding rows goes on before its progress is shown (1 s; tests shorten it).
     void setProgressDelay(int ms) { m_progressDelay = ms; }
+    // How long rows are added before the window's events run again (20 ms; tests shorten it).
+    void setSliceTime(int ms) { m_sliceMs = ms; }
 
 signals:
     // The file's rows are in the list.
@@ -52,6 +54,7 @@ private:
     QPointer<QFileDialog> m_openDialog;
     bool m_busy = false;
     int m_progressDelay = 1000;
+    int m_sliceMs = 20;
 };
 
 // The first local file among urls whose name ends in ".har" (any case); empty when none does.

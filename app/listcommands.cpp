@@ -3,6 +3,7 @@
 #include "app/replayrequest.h"
 #include "app/requestwindow.h"
 #include "app/saveprogress.h"
+#include "common/windowmodal.h"
 #include "core/curlcommand.h"
 #include "core/harwriter.h"
 #include "core/listcolumn.h"
@@ -72,6 +73,7 @@ QString ListCommands::runSaveDialog(const QString &defaultSuffix, const QString 
         m_saveDialog->setOption(QFileDialog::DontUseNativeDialog, true);
         m_saveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
         m_saveDialog->setSizeGripEnabled(true);
+        makeWindowModal(m_saveDialog);
     }
     m_saveDialog->setDefaultSuffix(defaultSuffix);
     m_saveDialog->setNameFilter(filter);

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -43,6 +44,25 @@ QTableView *tableView(QWidget *parent, const char *name)
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return v;
+}
+
+// text/plain ends each field with a line break and leaves the line breaks of a value as they are,
+// so a line without "=" belongs to a value above it: the body's lines are not all fields.
+bool hasLineWithoutEquals(const QByteArray &body)
+{
+    qsizetype at = 0;
+    while (at < body.size()) {
+        qsizetype end = body.indexOf('\n', at);
+        if (end < 0)
+            end = body.size();
+        QByteArrayView line = QByteArrayView(body).sliced(at, end - at);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty() && !line.contains('='))
+            return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 void placeOnClipboard(const QString &text, const QByteArray *bytes)
@@ -155,6 +175,8 @@ TRequestWindow::TRequestWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     layout->addLayout(buttons);
     connect(CopyBodyButton, &QPushButton::clicked, this, &TRequestWindow::copyBody);
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
 }
 
 void TRequestWindow::setRequest(const RequestRecord &request, const QByteArray &address)
@@ -172,7 +194,7 @@ void TRequestWindow::setRequest(const RequestRecord &request, const QByteArray &
                            ? request.recorded.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz 'UTC'"))
                            : tr("(unknown)"));
     WindowLabel->setText(request.window == RequestWindow::Unknown ? tr("(unknown)") : windowName(request.window));
-    FrameLabel->setText(frameName(request.frame));
+    FrameLabel->setText(request.frame == RequestFrame::Unknown ? tr("(unknown)") : frameName(request.frame));
     CertaintyLabel->setText(request.doubt.isEmpty() ? tr("certain") : tr("uncertain: %1").arg(request.doubt));
     QString source = request.body.isEmpty() && request.source == BodySource::None ? tr("(no body)")
                                                                                  : bodySourceText(request.source);
@@ -225,7 +247,10 @@ void TRequestWindow::showForm()
         FormNote->setText(tr("%n field(s), decoded as %1.", nullptr, m_formModel->rowCount()).arg(charsetDescription(charset)));
     } else if (media == "text/plain") {
         m_formModel->setFields(parseTextPlain(body, charset));
-        FormNote->setText(tr("%n field(s), decoded as %1.", nullptr, m_formModel->rowCount()).arg(charsetDescription(charset)));
+        QString note = tr("%n field(s), decoded as %1.", nullptr, m_formModel->rowCount()).arg(charsetDescription(charset));
+        if (hasLineWithoutEquals(body))
+            note += QLatin1Char(' ') + tr("Some values hold line breaks, which also end fields in this form body: the split into fields is a guess.");
+        FormNote->setText(note);
     } else if (media == "multipart/form-data") {
         const MultipartBody parsed = parseMultipart(body, contentTypeParameter(contentType, "boundary"));
         m_formModel->setParts(parsed.parts, charset);

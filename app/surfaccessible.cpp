@@ -96,6 +96,8 @@ void describeForAccessibility(TSurfWindow *w)
 {
     setRole(w->ToolBar1, QAccessible::ToolBar);
     describe(w->ToolBar1, QStringLiteral("Toolbar"));
+    // "Close" ends the program; a banner's close, which only hides the banner, says so apart.
+    describe(w->ToolButton7, QStringLiteral("Close"), QStringLiteral("Closes Trailscribe"));
     for (QWidget *separator : {w->ToolButton3, w->ToolButton11, w->ToolButton4, w->ToolButton14, w->ToolButton9})
         setRole(separator, QAccessible::Separator);
 

@@ -248,6 +248,7 @@ void TSurfWindow::FormCreate()
     AddressBox->setObjectName(QStringLiteral("AddressBox"));
     AddressBox->move(40, 4);
     m_addressRow->setAddressBox(AddressBox);
+    AddressBox->setGoButton(gotobutton);
 }
 
 void TSurfWindow::showEvent(QShowEvent *event)
@@ -426,5 +427,7 @@ void TSurfWindow::surfdataAnchorClick(TListGrid *, int, int, const QByteArray &a
 
 void TSurfWindow::BannerPicture1Click(QObject *)
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kSponsorLink)));
+    const QString link = QString::fromLatin1(kSponsorLink);
+    if (!QDesktopServices::openUrl(QUrl(link)))
+        StatusBar1->showMessage(QStringLiteral("No web browser could be started for ") + link + QStringLiteral("."));
 }

@@ -1,5 +1,6 @@
 #include "common/errorreport.h"
 
+#include "common/windowmodal.h"
 #include "core/trailscribeerror.h"
 
 #include <QApplication>
@@ -33,8 +34,7 @@ void showErrorReport(const QString &message)
         sink()(text);
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), QString::fromLatin1(kApplicationTitle), text,
-                          QMessageBox::Ok);
+    showWindowModalMessage(QApplication::activeWindow(), QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), text);
 }
 
 void reportErrors(const std::function<void()> &handler)

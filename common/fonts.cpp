@@ -1,7 +1,18 @@
 #include "common/fonts.h"
 
 #include <QFontDatabase>
-#include <QStringList>
+
+QStringList cjkFallbackFamilies()
+{
+    const QStringList families = QFontDatabase::families();
+    QStringList found;
+    for (const char *face : {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "Droid Sans Fallback", "WenQuanYi Zen Hei"}) {
+        const QString name = QString::fromLatin1(face);
+        if (families.contains(name))
+            found.append(name);
+    }
+    return found;
+}
 
 void installFontSubstitutes()
 {
@@ -15,10 +26,12 @@ void installFontSubstitutes()
             break;
         }
     }
+    const QStringList cjk = cjkFallbackFamilies();
     for (const char *face : {"Tahoma", "MS Sans Serif"}) {
         const QString name = QString::fromLatin1(face);
         if (!families.contains(name))
             QFont::insertSubstitution(name, fallback);
+        QFont::insertSubstitutions(name, cjk);
     }
 }
 

@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
 // A single argument must stay well below the kernel's limit on one argument string (128 KiB).
 constexpr qsizetype kLargestArgumentBody = 64 * 1024;
 
@@ -12,23 +10,35 @@ bool isPrintableAscii(char c)
     return c >= ' ' && c <= '~';
 }
 
-void appendHexEscape(QByteArray &out, char c)
+bool allPrintableAscii(const QByteArray &bytes)
 {
-    const auto b = static_cast<unsigned char>(c);
-    out += "\\x";
-    out += kHex[b >> 4];
-    out += kHex[b & 0xF];
+    for (char c : bytes)
+        if (!isPrintableAscii(c))
+            return false;
+    return true;
 }
 
-// A printf format that writes exactly the given bytes: every byte as \xHH, so that neither a
-// zero byte nor "%" nor "\" means anything to printf.
+// A printf format, in single quotes, that writes exactly the given bytes.
 QByteArray printfFormat(const QByteArray &bytes)
 {
     QByteArray out;
-    out.reserve(bytes.size() * 4 + 2);
+    out.reserve(bytes.size() + 2);
     out += '\'';
-    for (char c : bytes)
-        appendHexEscape(out, c);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        // "%" and "\" mean something to printf, "'" ends the quotes, and a format opening with
+        // "-" would be read as an option: those go as escapes too.
+        if (isPrintableAscii(c) && c != '%' && c != '\\' && c != '\'' && !(i == 0 && c == '-')) {
+            out += c;
+            continue;
+        }
+        // Always three digits, so that a digit after the escape is never read as part of it.
+        const auto b = static_cast<unsigned char>(c);
+        out += '\\';
+        out += char('0' + (b >> 6));
+        out += char('0' + ((b >> 3) & 7));
+        out += char('0' + (b & 7));
+    }
     out += '\'';
     return out;
 }
@@ -37,23 +47,16 @@ QByteArray printfFormat(const QByteArray &bytes)
 
 QByteArray shellQuote(const QByteArray &bytes)
 {
-    bool plain = true;
-    for (char c : bytes)
-        if (!isPrintableAscii(c) || c == '\'')
-            plain = false;
-    if (plain)
-        return '\'' + bytes + '\'';
-    QByteArray out = "$'";
-    out.reserve(bytes.size() * 4 + 3);
+    if (!allPrintableAscii(bytes))
+        return "\"$(printf " + printfFormat(bytes) + ")\"";
+    QByteArray out;
+    out.reserve(bytes.size() + 2);
+    out += '\'';
     for (char c : bytes) {
-        if (c == '\\' || c == '\'') {
-            out += '\\';
+        if (c == '\'')
+            out += "'\\''";
+        else
             out += c;
-        } else if (isPrintableAscii(c)) {
-            out += c;
-        } else {
-            appendHexEscape(out, c);
-        }
     }
     out += '\'';
     return out;
@@ -77,7 +80,7 @@ QByteArray curlCommand(const RequestRecord &request, const QByteArray &url)
                                   ? QByteArray("-H 'Content-Type:'")
                                   : "-H " + shellQuote("Content-Type: " + request.contentType);
     const QByteArray &body = request.body;
-    const bool throughInput = body.contains('\0') || body.startsWith('@') || body.size() > kLargestArgumentBody;
+    const bool throughInput = !allPrintableAscii(body) || body.startsWith('@') || body.size() > kLargestArgumentBody;
     if (throughInput)
         return "printf " + printfFormat(body) + " | curl " + header + " --data-binary @- " + urlArgs;
     return "curl " + header + " --data-binary " + shellQuote(body) + ' ' + urlArgs;

@@ -308,16 +308,18 @@ public:
             r.window = window == windowName(RequestWindow::Main)       ? RequestWindow::Main
                 : window == windowName(RequestWindow::External) ? RequestWindow::External
                                                                   : RequestWindow::Unknown;
-            r.frame = entry.value(QLatin1String("_frame")).toString() == frameName(RequestFrame::Frame)
-                ? RequestFrame::Frame
-                : RequestFrame::TopLevel;
+            const QString frame = entry.value(QLatin1String("_frame")).toString();
+            r.frame = frame == frameName(RequestFrame::Frame)      ? RequestFrame::Frame
+                : frame == frameName(RequestFrame::TopLevel) ? RequestFrame::TopLevel
+                                                             : RequestFrame::Unknown;
             r.doubt = entry.value(QLatin1String("_doubt")).toString();
             if (rebuilt)
                 r.doubt += (r.doubt.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("The body was rebuilt from its fields.");
             r.boundaryRemade = entry.value(QLatin1String("_boundaryRemade")).toBool();
         } else {
-            r.window = RequestWindow::Main;
-            r.frame = RequestFrame::TopLevel;
+            // Another program's file does not say which window or frame made a request.
+            r.window = RequestWindow::Unknown;
+            r.frame = RequestFrame::Unknown;
             r.doubt = rebuilt ? m_doubtRebuilt : m_doubtOther;
         }
         shareCommon(m_bytes, r.method);

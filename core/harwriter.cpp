@@ -18,10 +18,17 @@ namespace {
 // The depth of an entry in the document: the root object, the log, the entries.
 constexpr int kEntryLevel = 3;
 
-// Writes JSON laid out exactly as QJsonDocument::toJson(QJsonDocument::Indented) lays it out:
-// four spaces a level, "name": value, an empty object or array as "{", a line break and "}" at
-// its own level. Members must be given in the order Qt keeps them: names sorted. Writing as it
-// goes, it holds one value at a time, however long the list.
+// The document's outer levels (the log, its creator, the list of entries) are laid out as
+// QJsonDocument::toJson(QJsonDocument::Indented) lays them out, but with two spaces a level; each
+// entry is one line, laid out as QJsonDocument::Compact does. A line is an entry, for a reader's
+// eye, grep and a line-based diff, and a list of 10,000 rows stays within a few per cent of the
+// compact size; four spaces a level and a line per member made it 2.5 to 2.9 times that.
+constexpr int kIndent = 2;
+
+// Writes JSON in that layout: "name": value, an empty object or array as "{", a line break and
+// "}" at its own level; within an entry "name":value and nothing between. Members are given in
+// the order Qt keeps them: names sorted. Writing as it goes, it holds one value at a time,
+// however long the list.
 class JsonWriter
 {
 public:
@@ -38,14 +45,19 @@ public:
         element();
         m_out.append('"');
         m_out.append(name);
-        m_out.append("\": ");
+        m_out.append(inEntry(m_level) ? QByteArrayView("\":") : QByteArrayView("\": "));
     }
     // Starts an element of the array being written.
     void element()
     {
-        m_out.append(m_empty.back() ? "\n" : ",\n");
+        if (inEntry(m_level)) {
+            if (!m_empty.back())
+                m_out.append(',');
+        } else {
+            m_out.append(m_empty.back() ? "\n" : ",\n");
+            indent(m_level);
+        }
         m_empty.back() = false;
-        indent(m_level);
     }
 
     void value(const QString &text)
@@ -117,16 +129,21 @@ private:
     }
     void close(char bracket)
     {
+        const bool inside = inEntry(m_level);
         m_empty.pop_back();
         --m_level;
-        m_out.append('\n');
-        indent(m_level);
+        if (!inside) {
+            m_out.append('\n');
+            indent(m_level);
+        }
         m_out.append(bracket);
     }
+    // Whether what stands at this level is part of an entry, written on the entry's line.
+    static bool inEntry(int level) { return level > kEntryLevel; }
     void indent(int level)
     {
         static constexpr char kSpaces[] = "                                                                ";
-        for (int n = 4 * level; n > 0; n -= int(sizeof kSpaces - 1))
+        for (int n = kIndent * level; n > 0; n -= int(sizeof kSpaces - 1))
             m_out.append(kSpaces, std::min<qsizetype>(n, sizeof kSpaces - 1));
     }
 

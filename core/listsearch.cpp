@@ -279,7 +279,7 @@ int ListSearch::columnOf(int row) const
     bool sawZero = false;
     if (findFolded(m_model->body(row), m_needle, 0, &sawZero) >= 0)
         return PostDataColumn;
-    return sawZero && m_model->window(row) == RequestWindow::Main && findFolded(m_model->postText(row), m_needle) >= 0
+    return sawZero && postTextDropsZeroBytes(m_model->window(row)) && findFolded(m_model->postText(row), m_needle) >= 0
         ? PostDataColumn
         : -1;
 }

@@ -27,7 +27,7 @@ QByteArray withoutZeroBytes(const QByteArray &bytes)
 
 QByteArray postTextOf(const RequestRecord &request)
 {
-    return request.window == RequestWindow::Main ? withoutZeroBytes(request.body) : request.body;
+    return postTextDropsZeroBytes(request.window) ? withoutZeroBytes(request.body) : request.body;
 }
 
 RecordingSession::RecordingSession(QObject *parent) : QObject(parent)
@@ -68,7 +68,7 @@ QByteArray RecordingSession::postText(int row) const
         const auto it = m_handTexts.find(r.id);
         return it != m_handTexts.end() ? it->second : QByteArray();
     }
-    return r.window == RequestWindow::Main ? withoutZeroBytes(r.body) : r.body;
+    return postTextDropsZeroBytes(r.window) ? withoutZeroBytes(r.body) : r.body;
 }
 
 QByteArray RecordingSession::cellText(int col, int row) const
@@ -577,7 +577,7 @@ CellSource RecordingSession::cellsSnapshot() const
         const Row &r = rowAt(row);
         snapshot->urls.push_back(r.url);
         snapshot->posts.push_back(r.ownText ? postText(row) : r.body);
-        snapshot->withoutZeros.push_back(!r.ownText && r.window == RequestWindow::Main);
+        snapshot->withoutZeros.push_back(!r.ownText && postTextDropsZeroBytes(r.window));
     }
     CellSource cells;
     cells.rowCount = rows() + 1;

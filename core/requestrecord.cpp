@@ -14,7 +14,12 @@ QString windowName(RequestWindow window)
 
 QString frameName(RequestFrame frame)
 {
-    return frame == RequestFrame::Frame ? QStringLiteral("frame") : QStringLiteral("top-level");
+    switch (frame) {
+    case RequestFrame::TopLevel: return QStringLiteral("top-level");
+    case RequestFrame::Frame: return QStringLiteral("frame");
+    case RequestFrame::Unknown: break;
+    }
+    return {};
 }
 
 QByteArray multipartContentType(const QByteArray &body)
@@ -60,8 +65,8 @@ QString requestSummary(const RequestRecord &request)
     QStringList parts{QString::fromLatin1(request.method)};
     if (request.recorded.isValid())
         parts << request.recorded.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (request.window != RequestWindow::Unknown)
-        parts << windowName(request.window) + QStringLiteral(" window");
-    parts << frameName(request.frame);
+    parts << (request.window == RequestWindow::Unknown ? QStringLiteral("window unknown")
+                                                       : windowName(request.window) + QStringLiteral(" window"));
+    parts << (request.frame == RequestFrame::Unknown ? QStringLiteral("frame unknown") : frameName(request.frame));
     return parts.join(kSeparator);
 }

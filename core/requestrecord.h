@@ -8,13 +8,21 @@
 
 // The window whose view made a request. A record made elsewhere may not know it.
 enum class RequestWindow : quint8 { Unknown, Main, External };
-// Whether the navigation was the page's own or one of a frame in it.
-enum class RequestFrame : quint8 { TopLevel, Frame };
+// Whether the navigation was the page's own or one of a frame in it; a record read from another
+// program's file does not know. Unknown comes last: journals store these numbers.
+enum class RequestFrame : quint8 { TopLevel, Frame, Unknown };
 
-// How files and the request window name them: "main", "external" (empty when unknown);
-// "top-level", "frame".
+// How files and the request window name them: "main", "external"; "top-level", "frame"; empty
+// when unknown.
 QString windowName(RequestWindow window);
 QString frameName(RequestFrame frame);
+
+// Whether a row's POST text leaves out its body's zero bytes: the main window's rows do, the
+// external window's keep them; a row that does not know its window is in the main window's list.
+inline bool postTextDropsZeroBytes(RequestWindow window)
+{
+    return window != RequestWindow::External;
+}
 
 // The request behind one row of the URL list, as it was recorded: the body exactly as sent. The
 // row's POST text is made from it when asked (the main window's leaves out zero bytes).
@@ -35,8 +43,9 @@ struct RequestRecord
 };
 
 // What the address of a row's request says in its tooltip: method, when it was recorded (local
-// time), the window and the frame, e.g. "POST · 2026-12-10 16:20:03 · main window · top-level".
-// Empty for a record that holds no request.
+// time), the window and the frame, e.g. "POST · 2026-12-10 16:20:03 · main window · top-level";
+// "window unknown", "frame unknown" where the record does not know them. Empty for a record that
+// holds no request.
 QString requestSummary(const RequestRecord &request);
 
 // What the POST-DATA cell of a row's request says in its tooltip: why the body is not certain,

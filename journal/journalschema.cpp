@@ -36,7 +36,7 @@ JournalRow readRow(const SqliteStatement &s)
     RequestRecord &r = row.request;
     row.postFollowsBody = s.integer(2) != 0;
     r.window = RequestWindow(within(3, qint64(RequestWindow::External)));
-    r.frame = RequestFrame(within(4, qint64(RequestFrame::Frame)));
+    r.frame = RequestFrame(within(4, qint64(RequestFrame::Unknown)));
     r.source = BodySource(within(5, qint64(BodySource::HarFile)));
     r.boundaryRemade = s.integer(6) != 0;
     if (!s.isNull(7))

@@ -5,6 +5,7 @@
 #include "placement/placementlink.h"
 #include "placement/placementstore.h"
 #include "placement/placementtext.h"
+#include "placement/screenfit.h"
 #include "placement/windowhook.h"
 #include "placement/windowplacement.h"
 #include "placement/winminmaxinfo.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 const QString kFormVersion = QStringLiteral("FormVersion");
@@ -307,6 +309,16 @@ void TFormPlacement::formShow()
     if (m_active)
         reportErrors([this] { RestorePlacement(); });
     centreForm();
+    // Whatever was designed or restored, the window fits the screen it opens on; moved to another
+    // screen, it can be made small enough for that one.
+    fitWindowToScreen(m_form);
+    if (QWindow *window = m_form->windowHandle(); window && !m_followsScreens) {
+        m_followsScreens = true;
+        connect(window, &QWindow::screenChanged, this, [this] {
+            if (m_form)
+                fitMinimumToScreen(m_form);
+        });
+    }
 }
 
 void TFormPlacement::formCloseQuery(QEvent *event)

@@ -132,6 +132,7 @@ private:
     std::unique_ptr<TPlacementStore> m_store;
     TWindowHook *m_winHook;
     bool m_limitsChanged = false;
+    bool m_followsScreens = false; // the window's screen changes are followed
     QSize m_designMinimumSize;
     QSize m_designMaximumSize;
     QList<TPlacementLink *> m_links;

@@ -159,6 +159,13 @@ else
     else
       fail "Depends is not the computed list: '$depends'"
     fi
+    recommends="$(dpkg-deb -f "$deb" Recommends)"
+    # Text in Chinese, Japanese and Korean needs a face of its own, which the program falls back to.
+    if grep -qE '(^|, )fonts-wqy-microhei($|,)' <<<"$recommends"; then
+      pass "Recommends a face for Chinese, Japanese and Korean"
+    else
+      fail "Recommends names no face for Chinese, Japanese and Korean: '$recommends'"
+    fi
     contents="$(dpkg-deb -c "$deb" | awk '{print $NF}')"
     for f in ./usr/bin/trailscribe ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml \
              ./usr/share/mime/packages/$id.xml \

@@ -108,7 +108,9 @@ inline void fillList(RecordingSession &session)
     session.setDoubt(form1, QStringLiteral("late doubt"));
     const quint64 late = append(session, "http://example.test/late", record("GET", {}, {}, main, 9));
     session.attachBody(late, bodyOf(record("POST", "late=1", form, main, 9)));
+    // As read from another program's file: neither window nor frame known.
     RequestRecord noTime = record("GET", {}, {}, RequestWindow::Unknown, 0);
+    noTime.frame = RequestFrame::Unknown;
     noTime.recorded = QDateTime();
     append(session, "http://example.test/no-time", noTime);
     appendEmpty(session); // the last row, left empty for the next address

@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QWebEngineView>
 
@@ -174,6 +175,10 @@ private slots:
                 buttons << bar->child(i)->text(QAccessible::Name);
         QCOMPARE(buttons, (QStringList{"Back", "Forward", "Stop", "Add URL", "Delete URL", "Clear URLs",
                                        "Save URLs", "Close"}));
+        // "Close" ends the program, and says so apart from a banner's "Close".
+        QAccessibleInterface *close = named(walk(bar), QAccessible::Button, QStringLiteral("Close"));
+        QVERIFY(close);
+        QCOMPARE(close->text(QAccessible::Description), QStringLiteral("Closes Trailscribe"));
     }
 
     void theShownBannerIsNamedAndWorks()
@@ -206,6 +211,7 @@ private slots:
         QVERIFY(banner->text(QAccessible::Name).endsWith(link->text(QAccessible::Name).section(QLatin1Char(':'), 0, 0)));
         QVERIFY(close);
         QCOMPARE(close->text(QAccessible::Name), QStringLiteral("Close"));
+        QCOMPARE(close->text(QAccessible::Description), QStringLiteral("Hides this banner"));
         QVERIFY(banner->rect().contains(close->rect()));
         QCOMPARE(banner->childAt(close->rect().center().x(), close->rect().center().y()), close);
 
@@ -217,6 +223,37 @@ private slots:
         QTRY_VERIFY(!panel->isVisible());
         for (QAccessibleInterface *g : withRole(tree(), QAccessible::Grouping))
             QVERIFY(!qobject_cast<TBannerPanel *>(g->object()));
+    }
+
+    // Without a browser to start (no handler, nothing on the path), a banner click says so.
+    void sponsorClickWithoutABrowser()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray browser = qgetenv("BROWSER");
+        qputenv("PATH", "/nonexistent");
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+        auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            if (!browser.isNull())
+                qputenv("BROWSER", browser);
+            QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        });
+        auto *status = child<QStatusBar>(&*w, "StatusBar1");
+        status->clearMessage();
+        w->BannerPicture1Click(nullptr);
+        QCOMPARE(status->currentMessage(),
+                 QStringLiteral("No web browser could be started for https://www.tavorink.com/sponsor?Ref=TrailscribeFreeware."));
+        // With one, nothing is said.
+        restore.dismiss();
+        qputenv("PATH", path);
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        status->clearMessage();
+        const qsizetype opened = catcher.opened.size();
+        w->BannerPicture1Click(nullptr);
+        QCOMPARE(catcher.opened.size(), opened + 1);
+        QCOMPARE(status->currentMessage(), QString());
     }
 
     void tabOrder()

@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QPushButton>
 #include <QtTest>
 #include <functional>
 
@@ -647,6 +648,46 @@ private slots:
         QCOMPARE(f.box->Text(), QStringLiteral("exit.org"));
         QCOMPARE(f.box->Items().value(0), QStringLiteral("exit.org"));
         QCOMPARE(f.urls, QStringList{"exit.org"});
+    }
+
+    // A click on "Go!" while the suggestion list is open closes the list and presses the button at
+    // once; a click elsewhere outside the list only closes it.
+    void clickWithSuggestionsOpen_data()
+    {
+        QTest::addColumn<bool>("onGo");
+        QTest::newRow("on Go!") << true;
+        QTest::newRow("elsewhere in the window") << false;
+    }
+    void clickWithSuggestionsOpen()
+    {
+        QFETCH(bool, onGo);
+        Fixture f(QStringList{"alpha.com", "example.com", "exit.org"});
+        auto *go = new QPushButton(QStringLiteral("Go!"), &f.window);
+        go->setGeometry(330, 3, 50, 25);
+        go->show();
+        f.box->setGoButton(go);
+        int goClicks = 0;
+        QString textAtClick;
+        QObject::connect(go, &QPushButton::clicked, go, [&] {
+            ++goClicks;
+            textAtClick = f.box->Text();
+            QVERIFY(!QApplication::activePopupWidget());
+        });
+        type("e");
+        QCompleter *completer = f.box->lineEdit()->completer();
+        QVERIFY(completer);
+        QTRY_VERIFY(completer->popup()->isVisible());
+        const QPoint at = onGo ? go->geometry().center() : QPoint(200, 280);
+        // Through the window system, as a user's click comes, so that the open list sees it first.
+        QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(!completer->popup()->isVisible());
+        if (onGo)
+            QTRY_COMPARE(goClicks, 1);
+        QTest::qWait(50);
+        QCOMPARE(goClicks, onGo ? 1 : 0);
+        if (onGo)
+            QCOMPARE(textAtClick, QStringLiteral("example.com"));
+        QVERIFY(f.urls.isEmpty());
     }
 
     void mouseChoice()

@@ -1,5 +1,6 @@
 // "Copy As cURL": the command line of a recorded request, run with the real curl against the
-// local server, must send the recorded body byte for byte.
+// local server by every POSIX shell a user may paste it into, must send the recorded body byte for
+// byte.
 #include "support/httpserver.h"
 #include "core/curlcommand.h"
 #include "core/requestrecord.h"
@@ -8,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+#include <tuple>
 
 Q_DECLARE_METATYPE(RequestRecord)
 
@@ -30,6 +32,9 @@ RequestRecord formPost(const QList<FormEntry> &entries, FormEnctype enctype, con
     const QByteArray boundary = makeMultipartBoundary();
     return post(encodeFormBody(entries, enctype, charset, boundary), formContentType(enctype, boundary));
 }
+
+// The shells the command must work in; scripts/install-deps installs them all.
+const QList<QStringList> kShells{{"bash"}, {"dash"}, {"zsh"}, {"busybox", "sh"}};
 
 QByteArray allBytes()
 {
@@ -60,7 +65,9 @@ private:
 void TestCurlCommand::initTestCase()
 {
     QVERIFY2(!QStandardPaths::findExecutable("curl").isEmpty(), "curl is needed (scripts/install-deps installs it)");
-    QVERIFY2(!QStandardPaths::findExecutable("bash").isEmpty(), "bash is needed");
+    for (const QStringList &shell : kShells)
+        QVERIFY2(!QStandardPaths::findExecutable(shell.first()).isEmpty(),
+                 qPrintable(shell.first() + " is needed (scripts/install-deps installs it)"));
     m_server.setHandler([](const HttpRequest &) { return HttpResponse::html("ok"); });
     QVERIFY(m_server.listen());
 }
@@ -102,7 +109,8 @@ void TestCurlCommand::commandShape_data()
     QTest::newRow("row without a request") << RequestRecord() << QByteArray("http://a.test/")
                                            << QByteArray("curl 'http://a.test/'");
     QTest::newRow("quote and high byte in the address")
-        << get << QByteArray("http://a.test/it's\xe9") << QByteArray("curl $'http://a.test/it\\'s\\xe9'");
+        << get << QByteArray("http://a.test/it's\xe9") << QByteArray("curl \"$(printf 'http://a.test/it\\047s\\351')\"");
+    QTest::newRow("quote in the address") << get << QByteArray("http://a.test/it's") << QByteArray("curl 'http://a.test/it'\\''s'");
     QTest::newRow("brackets in the address")
         << get << QByteArray("http://a.test/?a[]=1") << QByteArray("curl --globoff 'http://a.test/?a[]=1'");
     QTest::newRow("urlencoded")
@@ -110,10 +118,10 @@ void TestCurlCommand::commandShape_data()
         << QByteArray("curl -H 'Content-Type: application/x-www-form-urlencoded' --data-binary 'a=1&b=%27' 'http://a.test/'");
     QTest::newRow("unknown type, line breaks and a backslash")
         << post("a\r\n\\b", QByteArray()) << QByteArray("http://a.test/")
-        << QByteArray("curl -H 'Content-Type:' --data-binary $'a\\x0d\\x0a\\\\b' 'http://a.test/'");
+        << QByteArray("printf 'a\\015\\012\\134b' | curl -H 'Content-Type:' --data-binary @- 'http://a.test/'");
     QTest::newRow("zero byte")
         << post(QByteArray("a\0%", 3), "text/plain") << QByteArray("http://a.test/")
-        << QByteArray("printf '\\x61\\x00\\x25' | curl -H 'Content-Type: text/plain' --data-binary @- 'http://a.test/'");
+        << QByteArray("printf 'a\\000\\045' | curl -H 'Content-Type: text/plain' --data-binary @- 'http://a.test/'");
 }
 
 void TestCurlCommand::commandShape()
@@ -126,46 +134,61 @@ void TestCurlCommand::commandShape()
 
 void TestCurlCommand::sendsTheRecordedBytes_data()
 {
+    QTest::addColumn<QStringList>("shell");
     QTest::addColumn<RequestRecord>("request");
     QTest::addColumn<QByteArray>("target");
-
     const QList<FormEntry> text{FormEntry::text("name", QString::fromUtf8("J\u00f6rg O'Neil & \"co\"")),
                                 FormEntry::text("note", QString::fromUtf8("line 1\nline 2\\ $HOME `x` !x %s"))};
-    QTest::newRow("urlencoded") << formPost(text, FormEnctype::UrlEncoded, "UTF-8") << QByteArray("/sink/u?x=1");
-    QTest::newRow("text/plain") << formPost(text, FormEnctype::TextPlain, "UTF-8") << QByteArray("/sink/t");
-    QTest::newRow("windows-1252") << formPost({FormEntry::text("w", QString::fromUtf8("\u20ac \u00e9\u00ff \u201cq\u201d"))},
-                                              FormEnctype::TextPlain, "windows-1252")
-                                  << QByteArray("/sink/w");
-    QTest::newRow("multipart with every byte in a file")
-        << formPost({FormEntry::text("a", "1"), FormEntry::file("f", "bytes.bin", "application/octet-stream", allBytes())},
-                    FormEnctype::Multipart, "UTF-8")
-        << QByteArray("/sink/m");
-    QTest::newRow("zero bytes, type unknown") << post(QByteArray("\0a=1\0\0b\xff\0", 9), QByteArray()) << QByteArray("/sink/z");
-    QTest::newRow("starts with @") << post("@/etc/passwd", "text/plain") << QByteArray("/sink/at");
-    QTest::newRow("larger than one argument holds")
-        << post(QByteArray(100 * 1024, '\x80') + allBytes(), "application/octet-stream") << QByteArray("/sink/big");
-    QTest::newRow("empty body") << post(QByteArray(), "application/x-www-form-urlencoded") << QByteArray("/sink/e");
     RequestRecord get;
     get.method = "GET";
-    QTest::newRow("GET with brackets and a quote") << get << QByteArray("/sink/g?a[0]=it's&b={1}");
+    const QList<std::tuple<const char *, RequestRecord, QByteArray>> cases{
+        {"urlencoded", formPost(text, FormEnctype::UrlEncoded, "UTF-8"), "/sink/u?x=1"},
+        {"text/plain", formPost(text, FormEnctype::TextPlain, "UTF-8"), "/sink/t"},
+        {"windows-1252",
+         formPost({FormEntry::text("w", QString::fromUtf8("\u20ac \u00e9\u00ff \u201cq\u201d"))}, FormEnctype::TextPlain,
+                  "windows-1252"),
+         "/sink/w"},
+        {"multipart with every byte in a file",
+         formPost({FormEntry::text("a", "1"), FormEntry::file("f", "bytes.bin", "application/octet-stream", allBytes())},
+                  FormEnctype::Multipart, "UTF-8"),
+         "/sink/m"},
+        {"zero bytes, type unknown", post(QByteArray("\0a=1\0\0b\xff\0", 9), QByteArray()), "/sink/z"},
+        {"escapes printf and echo know as text", post("\\x41 \\101 \\n \\c %d %% $'a' \\\\", "text/plain"), "/sink/esc"},
+        {"starts with @", post("@/etc/passwd", "text/plain"), "/sink/at"},
+        {"printable, larger than one argument holds", post(QByteArray(100 * 1024, 'a') + "'%\\", "text/plain"), "/sink/bigtext"},
+        {"larger than one argument holds",
+         post(QByteArray(100 * 1024, '\x80') + allBytes(), "application/octet-stream"), "/sink/big"},
+        {"empty body", post(QByteArray(), "application/x-www-form-urlencoded"), "/sink/e"},
+        {"Content-Type with a quote and a high byte", post("a=1", "text/plain; charset=\"x\xe9\"; q='1'"), "/sink/ct"},
+        {"GET with brackets and a quote", get, "/sink/g?a[0]=it's&b={1}"},
+        {"text opening with dashes", post("--x\r\n-n", "text/plain"), "/sink/dash"},
+    };
+    for (const QStringList &shell : kShells)
+        for (const auto &[name, request, target] : cases)
+            QTest::addRow("%s: %s", qPrintable(shell.join(' ')), name) << shell << request << target;
 }
 
 void TestCurlCommand::sendsTheRecordedBytes()
 {
+    QFETCH(QStringList, shell);
     QFETCH(RequestRecord, request);
     QFETCH(QByteArray, target);
     m_server.clearRequests();
-    const QByteArray command = curlCommand(request, m_server.urlString(target).toLatin1()) + " -s -o /dev/null";
+    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(m_server.port()) + target;
+    const QByteArray command = curlCommand(request, url) + " -s -o /dev/null";
+    // The clipboard takes text: nothing but printable ASCII, so that no paste can change a byte.
+    for (char c : command)
+        QVERIFY2(c >= ' ' && c <= '~', qPrintable(QStringLiteral("byte %1 in the command").arg(int(uchar(c)))));
 
-    // The command goes to bash as a pasted line would, on its input: as an argument of bash -c
+    // The command goes to the shell as a pasted line would, on its input: as an argument of -c
     // the largest would pass the kernel's limit on one argument.
-    QProcess bash;
-    bash.start("bash", {"-s"});
-    QVERIFY(bash.waitForStarted());
-    bash.write(command + '\n');
-    bash.closeWriteChannel();
-    QVERIFY(bash.waitForFinished(30000));
-    QVERIFY2(bash.exitStatus() == QProcess::NormalExit && bash.exitCode() == 0, bash.readAllStandardError().constData());
+    QProcess sh;
+    sh.start(shell.first(), shell.mid(1) + QStringList{"-s"});
+    QVERIFY(sh.waitForStarted());
+    sh.write(command + '\n');
+    sh.closeWriteChannel();
+    QVERIFY(sh.waitForFinished(30000));
+    QVERIFY2(sh.exitStatus() == QProcess::NormalExit && sh.exitCode() == 0, sh.readAllStandardError().constData());
 
     const QList<HttpRequest> got = m_server.requests();
     QCOMPARE(got.size(), 1);

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QLayout>
 
@@ -69,6 +70,9 @@ private slots:
         QVERIFY(server.listen());
         server.route("/start", HttpResponse::html("<html><body>start</body></html>"));
         server.route("/next", HttpResponse::html("<html><head><title>next</title></head><body>next</body></html>"));
+        server.route("/link", HttpResponse::html("<html><body style='margin:0'><a href='/linked' style='display:block;"
+                                                 "height:2000px'>linked</a></body></html>"));
+        server.route("/linked", HttpResponse::html("<html><body>linked</body></html>"));
         server.route("/alert", HttpResponse::html("<html><body><script>alert('Look out')</script></body></html>"));
         server.route("/confirm", HttpResponse::html("<html><body><script>confirm('Sure?')</script></body></html>"));
         server.route("/prompt", HttpResponse::html("<html><body><script>prompt('Name?', 'x')</script></body></html>"));
@@ -178,6 +182,47 @@ private slots:
         // Nothing of the replaced page reaches the external window any more.
         QTest::qWait(300);
         QCOMPARE(url1->text(), server.urlString("/next"));
+    }
+
+    // A dialog of the main window holds up only the main window: while its save dialog is up, a
+    // user's click on a link in the external window's page goes through and the visit is recorded.
+    void aDialogOfTheMainWindowLeavesTheExternalWindowLive()
+    {
+        QWidget *x = externalWindow();
+        openPopUp("/link");
+        QTRY_VERIFY(x->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(x, "url1")->text(), server.urlString("/link"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(x), QStringLiteral("Status: Done"), 15000);
+        auto *list = child<TListGrid>(w.get(), "surfdata");
+        const QByteArray linked = server.urlString("/linked").toLatin1();
+
+        bool dialogSeen = false, recorded = false;
+        Qt::WindowModality modality = Qt::NonModal;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *dialog = w->findChild<QDialog *>(QStringLiteral("SaveDialog1"));
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            dialogSeen = true;
+            modality = dialog->windowModality();
+            QWidget *view = child<TWebBrowser>(x, "WebBrowser2");
+            QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+            // The page may not take clicks before it is first drawn: a blocked window never would.
+            for (int i = 0; i < 10 && !recorded; ++i) {
+                QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
+                recorded = QTest::qWaitFor([&] { return column(list, 0).contains(linked); }, 1500);
+            }
+            dialog->reject();
+        });
+        poll.start();
+        // "Save URLs" opens the save dialog and waits in it until it is answered.
+        QTest::mouseClick(child<QToolButton>(w.get(), "ToolButton6"), Qt::LeftButton);
+        QVERIFY(dialogSeen);
+        QCOMPARE(modality, Qt::WindowModal);
+        QVERIFY(recorded);
+        QCOMPARE(child<QLineEdit>(x, "url1")->text(), QString::fromLatin1(linked));
     }
 
     void aPageThatClosesItsWindowHidesIt()

@@ -247,6 +247,29 @@ private slots:
         QCOMPARE(f.count()->accessibleDescription(), QStringLiteral("2 of 3"));
     }
 
+    // Every button of the bar, the field's clear button included once there is text to clear,
+    // has a name a screen reader can say.
+    void everyButtonIsNamed()
+    {
+        Fixture f;
+        QVERIFY(f.ready());
+        f.bar->open();
+        QTest::keyClicks(f.field(), "other");
+        QStringList names;
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(f.bar);
+        QVERIFY(bar);
+        QList<QAccessibleInterface *> pending{bar};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface *iface = pending.takeFirst();
+            for (int i = 0; i < iface->childCount(); ++i)
+                pending.append(iface->child(i));
+            if (iface->role() == QAccessible::Button && !iface->state().invisible)
+                names << iface->text(QAccessible::Name);
+        }
+        names.sort();
+        QCOMPARE(names, (QStringList{"Clear the find text", "Close the find bar", "Next match", "Previous match"}));
+    }
+
     void theListChangesWhileTheBarLooks()
     {
         Fixture f;

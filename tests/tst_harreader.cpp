@@ -102,6 +102,10 @@ private slots:
         frame.recorded = utcDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999));
         rows.append({"not a link, with \"quotes\"", frame});
         rows.append({"http://h.test/empty", harfixture::record("POST", {}, {})});
+        // A row read from another program's file, saved: it still knows neither window nor frame.
+        RequestRecord foreign = harfixture::record("GET", {}, {}, RequestWindow::Unknown);
+        foreign.frame = RequestFrame::Unknown;
+        rows.append({"http://h.test/foreign", foreign});
 
         const QByteArray written = harDocument(rows);
         const HarReadResult read = readHar(written);
@@ -173,8 +177,10 @@ private slots:
         QByteArrayList got;
         for (const HarRow &row : read.rows) {
             got << row.url;
-            QCOMPARE(row.request.window, RequestWindow::Main);
-            QCOMPARE(row.request.frame, RequestFrame::TopLevel);
+            // The file does not say which window or frame made the request.
+            QCOMPARE(row.request.window, RequestWindow::Unknown);
+            QCOMPARE(row.request.frame, RequestFrame::Unknown);
+            QVERIFY(requestSummary(row.request).endsWith(QStringLiteral("window unknown \u00B7 frame unknown")));
             QCOMPARE(row.request.doubt, QStringLiteral("Read from a HAR file written by WebInspector."));
             QCOMPARE(row.request.recorded, utcDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)));
         }
@@ -286,7 +292,7 @@ private slots:
         QTest::newRow("no address, last entry") << otherHar(good + ',' + good + ',' + entry("")) << "entry 3 has no request address.";
         QTest::newRow("address not a URL") << otherHar(entry("not a url")) << "entry 1 has an address that is not a URL: \"not a url\".";
         QTest::newRow("address without scheme") << otherHar(entry("//a.test/x")) << "not a URL";
-        QTest::newRow("our address must be text") << QByteArray(ours).replace(j("'url': 'http://h.test/post'"), j("'url': 5"))
+        QTest::newRow("our address must be text") << QByteArray(ours).replace(j("'url':'http://h.test/post'"), j("'url':5"))
                                                   << "entry 2 has no request address.";
         QTest::newRow("no start time") << otherHar(QByteArray(good).replace(j("'startedDateTime':'2026-03-04T05:06:07.089Z',"), ""))
                                        << "entry 1 has no start time (startedDateTime).";

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(RequestRecord)
+Q_DECLARE_METATYPE(HarRow)
 
 using Pairs = QList<std::pair<QString, QString>>;
 Q_DECLARE_METATYPE(Pairs)
@@ -218,6 +219,38 @@ private slots:
             QCOMPARE(bodyOf(r[QStringLiteral("postData")].toObject()), recorded[i].request.body);
         }
         QCOMPARE(entriesOf(harDocument({})), QJsonArray());
+    }
+
+    // The layout is for a reader's eye and must not cost much: a long list stays within 1.3 times
+    // the size of the same JSON without any layout, even of short page rows.
+    void layoutCostsLittle_data()
+    {
+        QTest::addColumn<QList<HarRow>>("rows");
+        QList<HarRow> pages;
+        QList<HarRow> everyKind;
+        for (int i = 0; i < 500; ++i) {
+            pages.append({"http://h.test/section/" + QByteArray::number(i) + "?q=a+b&page=" + QByteArray::number(i % 7),
+                          harfixture::record("GET", {}, {})});
+            everyKind += harfixture::allKinds();
+        }
+        QTest::newRow("pages") << pages;
+        QTest::newRow("every kind of row") << everyKind;
+    }
+    void layoutCostsLittle()
+    {
+        QFETCH(QList<HarRow>, rows);
+        const QByteArray document = harDocument(rows);
+        QJsonParseError error;
+        const QByteArray compact = QJsonDocument::fromJson(document, &error).toJson(QJsonDocument::Compact);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QVERIFY2(document.size() <= compact.size() * 13 / 10,
+                 qPrintable(QStringLiteral("%1 bytes, compact %2").arg(document.size()).arg(compact.size())));
+        // One entry a line, so that grep and a line-based diff show whole entries.
+        qsizetype requests = 0;
+        for (const HarRow &row : rows)
+            requests += row.request.isEmpty() ? 0 : 1;
+        QCOMPARE(document.count("\n      {\"_"), requests);
+        QCOMPARE(document.count('\n'), requests + 11);
     }
 
     void savingTheList()

@@ -1,5 +1,6 @@
 #include "app/listcommands.h"
 #include "tests/support/testgrid.h"
+#include "common/errorreport.h"
 #include "core/csvwriter.h"
 #include "core/harwriter.h"
 #include "core/htmlwriter.h"
@@ -10,6 +11,8 @@
 #include "tests/support/testfiles.h"
 #include "urllist/listgrid.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -85,6 +88,41 @@ struct Fixture
     }
 };
 
+// Runs open, which shows a dialog of the active window owner and waits for it, and clicks a
+// button of another window of the program while the dialog is up. True when the click got through.
+bool otherWindowTakesClicksWhile(QWidget *owner, const std::function<void()> &open)
+{
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other window"));
+    auto *button = new QPushButton(QStringLiteral("Click"), &other);
+    button->resize(120, 40);
+    other.resize(200, 80);
+    other.show();
+    if (!QTest::qWaitForWindowExposed(&other))
+        return false;
+    owner->activateWindow();
+    if (!QTest::qWaitForWindowActive(owner))
+        return false;
+    bool clicked = false;
+    QObject::connect(button, &QPushButton::clicked, &other, [&clicked] { clicked = true; });
+    bool dialogSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &other, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        watch.stop();
+        dialogSeen = true;
+        // Through the window system, as a user's click comes: a blocked window drops it there.
+        QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+        QCoreApplication::processEvents();
+        dialog->reject();
+    });
+    watch.start(10);
+    open();
+    return dialogSeen && clicked;
+}
+
 void addKinds()
 {
     QTest::addColumn<ListCommands::SaveKind>("kind");
@@ -142,6 +180,40 @@ private slots:
         f.commands.setProgressDelay(1000);
         QVERIFY(f.commands.save(kind, name));
         QCOMPARE(readFile(name), f.plainBytes(kind, dir.filePath("plain")));
+    }
+
+    // A dialog of the main window leaves the program's other windows live.
+    void dialogsBelongToTheirWindow_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("save dialog") << QStringLiteral("save dialog");
+        QTest::newRow("error report") << QStringLiteral("error report");
+    }
+    void dialogsBelongToTheirWindow()
+    {
+        QFETCH(QString, dialog);
+        Fixture f(3);
+        setErrorReportSink({});
+        const auto open = [&] {
+            if (dialog == QStringLiteral("save dialog"))
+                f.commands.SaveToFileCSV1Click();
+            else
+                showErrorReport(QStringLiteral("Cannot Create file x"));
+        };
+        QVERIFY(otherWindowTakesClicksWhile(&f.window, open));
+        // It still holds its own window while it is up.
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        bool ownWindowBlocked = false;
+        QTimer::singleShot(0, &f.window, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            ownWindowBlocked = modal && modal->windowModality() == Qt::WindowModal && modal->parentWidget()
+                && modal->parentWidget()->window() == &f.window;
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                d->reject();
+        });
+        open();
+        QVERIFY(ownWindowBlocked);
     }
 
     void missingFolderKeepsItsError_data() { addKinds(); }

@@ -268,6 +268,7 @@ private slots:
         Recorder recorder(list.session());
         HarOpener opener(list.session(), &list, &window);
         opener.setProgressDelay(100000);
+        opener.setSliceTime(1);
 
         // A frame that navigates every few milliseconds; each body comes one tick late.
         QList<QByteArray> live;
@@ -289,6 +290,7 @@ private slots:
         if (pending)
             pending->deliver("late=" + live.last());
         QVERIFY2(live.size() >= 2, "no navigation was recorded while the file's rows went in");
+        qInfo("%d navigations recorded while the file's rows went in", int(live.size()));
 
         const RecordingSession &session = *list.session();
         QCOMPARE(session.rows(), kEntries + live.size());

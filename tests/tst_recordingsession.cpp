@@ -363,13 +363,16 @@ private slots:
     {
         RecordingSession session;
         RequestListModel model(&session);
-        session.resizeRows(3);
+        session.resizeRows(4);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         const QByteArray body("a=1\0b", 5);
         session.setBody(session.idAt(0), post(body, RequestWindow::Main));
         session.setBody(session.idAt(1), post(body, RequestWindow::External));
+        // Read from another program's file: in the main window's list, by its rule.
+        session.setBody(session.idAt(3), post(body, RequestWindow::Unknown));
         QCOMPARE(session.postText(0), QByteArray("a=1b"));
         QCOMPARE(session.postText(1), body);
+        QCOMPARE(session.postText(3), QByteArray("a=1b"));
         QCOMPARE(session.request(0).body, body);
         // Announced as the cell's text, so views and writers see it.
         QVERIFY(std::any_of(changed.cbegin(), changed.cend(), [](const QList<QVariant> &args) {

@@ -201,6 +201,73 @@ private slots:
         QVERIFY(!w->CopyValueButton->isEnabled());
     }
 
+    // text/plain ends fields with the line breaks a value may hold too: a line that is no field
+    // shows the split is a guess; a body whose every line is a field says nothing of the kind.
+    void textPlainLineBreaks_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<bool>("guess");
+        QTest::newRow("a value over two lines") << QByteArray("note=line 1\r\nline 2\r\nname=x\r\n") << 3 << true;
+        QTest::newRow("its last line without a break") << QByteArray("a=1\r\nb") << 2 << true;
+        QTest::newRow("a line break alone") << QByteArray("a=1\nb\r\n") << 1 << true;
+        QTest::newRow("fields only") << QByteArray("a=1\r\nb=x=y\r\n=\r\n") << 3 << false;
+        QTest::newRow("one field without a break") << QByteArray("a=1") << 1 << false;
+    }
+    void textPlainLineBreaks()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, fields);
+        QFETCH(bool, guess);
+        w->setRequest(post(body, "text/plain"), "http://form.test/");
+        QCOMPARE(w->formModel()->rowCount(), fields);
+        QString note = QStringLiteral("%1 field(s), decoded as UTF-8 (Latin-1 where not UTF-8).").arg(fields);
+        if (guess)
+            note += QStringLiteral(" Some values hold line breaks, which also end fields in this form body: the split into "
+                                   "fields is a guess.");
+        QCOMPARE(w->FormNote->text(), note);
+    }
+
+    // A row read from another program's file does not know its window or frame.
+    void unknownOrigin()
+    {
+        RequestRecord r = post("a=1", "application/x-www-form-urlencoded");
+        r.window = RequestWindow::Unknown;
+        r.frame = RequestFrame::Unknown;
+        w->setRequest(r, "http://other.test/");
+        QCOMPARE(w->WindowLabel->text(), QStringLiteral("(unknown)"));
+        QCOMPARE(w->FrameLabel->text(), QStringLiteral("(unknown)"));
+        r.frame = RequestFrame::Frame;
+        w->setRequest(r, "http://other.test/");
+        QCOMPARE(w->FrameLabel->text(), QStringLiteral("frame"));
+    }
+
+    // Escape and Ctrl+W close the window from wherever the focus is in it.
+    void closesFromTheKeyboard_data()
+    {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("Escape in the Raw view") << QKeySequence(Qt::Key_Escape) << QStringLiteral("RawView");
+        QTest::newRow("Ctrl+W in the Raw view") << QKeySequence(Qt::CTRL | Qt::Key_W) << QStringLiteral("RawView");
+        QTest::newRow("Escape on the Close button") << QKeySequence(Qt::Key_Escape) << QStringLiteral("CloseButton");
+        QTest::newRow("Ctrl+W in the Form view") << QKeySequence(Qt::CTRL | Qt::Key_W) << QStringLiteral("FormView");
+    }
+    void closesFromTheKeyboard()
+    {
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, focus);
+        w->setRequest(post("a=1", "application/x-www-form-urlencoded"), "http://form.test/");
+        w->BodyTabs->setCurrentIndex(focus == QStringLiteral("FormView") ? 1 : 0);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto *target = w->findChild<QWidget *>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keySequence(target, key);
+        QVERIFY(!w->isVisible());
+    }
+
     // 20 MB in one line, the worst case for a text view: the window fills without a long stall
     // of the event loop and stays responsive while the user looks through every view.
     void twentyMegabytes()

@@ -435,7 +435,7 @@ private slots:
         request.contentType = "text/plain";
         child<TListGrid>(&*w, "surfdata")->SetRowRequest(1, request);
         child<QAction>(&*w, "CopyAsCurl1")->trigger();
-        QTRY_COMPARE(cb->text(), QStringLiteral("printf '\\x61\\x3d\\x31\\x00' | curl -H 'Content-Type: text/plain' "
+        QTRY_COMPARE(cb->text(), QStringLiteral("printf 'a=1\\000' | curl -H 'Content-Type: text/plain' "
                                                 "--data-binary @- 'http://one.test/'"));
         child<TListGrid>(&*w, "surfdata")->SetCurrentCell(0, 2);
         child<QAction>(&*w, "CopyAsCurl1")->trigger();

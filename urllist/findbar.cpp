@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +40,12 @@ TFindBar::TFindBar(TListGrid *list, QWidget *parent)
     m_field->setAccessibleName(QStringLiteral("Find in the list"));
     m_field->setAccessibleDescription(QStringLiteral("Looks for the text in the addresses and POST data, ignoring case"));
     m_field->setClearButtonEnabled(true);
+    // The field's clear button comes with neither text nor name: a screen reader would say nothing.
+    for (QToolButton *clear : m_field->findChildren<QToolButton *>()) {
+        clear->setAccessibleName(QStringLiteral("Clear the find text"));
+        if (QAction *action = clear->defaultAction())
+            action->setToolTip(QStringLiteral("Clear the find text"));
+    }
     m_field->setMinimumWidth(220);
     layout->addWidget(m_field);
 
