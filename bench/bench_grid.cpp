@@ -1,6 +1,7 @@
 // What the recorder does after every navigation: add a row, write its address, fit column 0.
 // The cost per row must stay flat as the list grows. And what a recorded row costs in memory.
 #include "bench/widgetbenchmain.h"
+#include "bench/anonymousmemory.h"
 #include "tests/support/testgrid.h"
 #include "common/fonts.h"
 #include "core/listcolumn.h"
@@ -14,9 +15,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -172,22 +170,6 @@ void BM_RecordPostIntoTheList(benchmark::State &state)
     state.counters["rows"] = double(model->rows());
 }
 BENCHMARK(BM_RecordPostIntoTheList)->Args({100000, 0})->Args({100000, 1})->Iterations(5000)->Unit(benchmark::kMicrosecond);
-
-// The process's anonymous memory in bytes, as the kernel counts it. Memory that earlier
-// benchmarks freed is given back first, so that the growth counts only what is new.
-qint64 anonymousMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
 
 // Rows as the recorder leaves them for a form post of the main window: a 100-byte address and a
 // 1,000-byte body, shown in a list. bytes_per_row is the process's growth a row; payload_per_row

@@ -3,6 +3,7 @@
 // long the list. "alone" times the session by itself; "shown" with everything the program hangs
 // on it: the list model, the grid that draws it and the journal that follows it.
 #include "bench/widgetbenchmain.h"
+#include "bench/anonymousmemory.h"
 #include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
 #include "journal/journal.h"
@@ -14,9 +15,6 @@
 
 #include <algorithm>
 #include <ctime>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <chrono>
 #include <memory>
 
@@ -98,22 +96,6 @@ BENCHMARK(BM_AppendRowByRow)
     ->Args({1000000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-
-// The process's anonymous memory in bytes, as the kernel counts it, after giving back what
-// earlier runs freed.
-qint64 anonymousMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
 
 // What a recorded row costs in memory: a 100-byte address and a 1 KB body, the session alone.
 // bytes_per_row is the process's growth a row, payload_per_row the row's own bytes.

@@ -96,17 +96,6 @@ QByteArray encodeWindows1252(const QString &text)
     return out;
 }
 
-QString decodeWindows1252(const QByteArray &bytes)
-{
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar *to = out.data();
-    for (char ch : bytes) {
-        const uchar c = uchar(ch);
-        *to++ = QChar(c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : char16_t(c));
-    }
-    return out;
-}
-
 QByteArray encodeUserDefined(const QString &text)
 {
     QByteArray out;
@@ -121,15 +110,25 @@ QByteArray encodeUserDefined(const QString &text)
     return out;
 }
 
-QString decodeUserDefined(const QByteArray &bytes)
+// One byte a character, each byte's character given by charOf.
+template<typename CharOf>
+QString decodeByteWise(const QByteArray &bytes, CharOf charOf)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar *to = out.data();
-    for (char ch : bytes) {
-        const uchar c = uchar(ch);
-        *to++ = QChar(c < 0x80 ? char16_t(c) : char16_t(0xF780 + c - 0x80));
-    }
+    for (char ch : bytes)
+        *to++ = QChar(charOf(uchar(ch)));
     return out;
+}
+
+char16_t windows1252Char(uchar c)
+{
+    return c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : char16_t(c);
+}
+
+char16_t userDefinedChar(uchar c)
+{
+    return c < 0x80 ? char16_t(c) : char16_t(0xF780 + c - 0x80);
 }
 
 // Runs of characters the encoder can hold are encoded whole (so stateful encodings shift
@@ -203,9 +202,9 @@ std::optional<QString> decodeWithCharset(const QByteArray &bytes, const QString 
     if (name.isEmpty())
         return std::nullopt;
     if (name == QLatin1String("windows-1252"))
-        return decodeWindows1252(bytes);
+        return decodeByteWise(bytes, windows1252Char);
     if (name == QLatin1String("x-user-defined"))
-        return decodeUserDefined(bytes);
+        return decodeByteWise(bytes, userDefinedChar);
     QStringDecoder decoder(name.toLatin1().constData());
     if (!decoder.isValid())
         return std::nullopt;
