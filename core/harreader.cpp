@@ -1,7 +1,7 @@
 #include "core/harreader.h"
 
 #include "core/ansitext.h"
-#include "core/jsonscanner.h"
+#include "core/jsonstream.h"
 #include "core/requestbody.h"
 
 #include <QFile>
@@ -11,6 +11,12 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QUrl>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -36,119 +42,257 @@ qint64 progressStep(qint64 total)
     return std::max<qint64>(total / 100, 1);
 }
 
-QString jsonFault(const JsonScanner &scanner)
+// Deeper than any file we read needs; it keeps a hostile file from exhausting the stack.
+constexpr size_t kMaxDepth = 512;
+
+QString describe(char c)
 {
-    if (scanner.truncated())
-        return QStringLiteral("it is cut short (%1).").arg(scanner.error());
-    return QStringLiteral("it is not valid JSON (%1).").arg(scanner.error());
+    if (c >= 0x20 && c < 0x7f)
+        return QStringLiteral("'%1'").arg(QLatin1Char(c));
+    return QStringLiteral("byte 0x%1").arg(uint(uchar(c)), 2, 16, QLatin1Char('0'));
 }
 
-// The "entries" list: each entry's place, and whether any of them says what kind of resource it
-// was.
-QString outlineEntries(JsonScanner &scanner, Outline *out)
+bool isHexDigit(char c)
 {
-    out->entries.clear();
-    if (scanner.peek() != '[')
-        return scanner.skipValue() ? QStringLiteral("its log's \"entries\" is not a list.") : jsonFault(scanner);
-    scanner.enterArray();
-    bool first = true;
-    bool done = false;
-    const qint64 step = progressStep(scanner.size());
-    qint64 reported = scanner.position();
-    qsizetype reportedEntry = 0;
-    while (scanner.nextElement(first, &done) && !done) {
-        if (out->progress
-            && (scanner.position() - reported >= step || out->entries.size() - reportedEntry >= kEntriesStep)) {
-            reported = scanner.position();
-            reportedEntry = out->entries.size();
-            if (!out->progress(reported)) {
-                out->cancelled = true;
-                return QStringLiteral("cancelled");
-            }
-        }
-        if (scanner.peek() != '{') {
-            if (!scanner.skipValue())
-                return jsonFault(scanner);
-            return QStringLiteral("entry %1 is not an object.").arg(out->entries.size() + 1);
-        }
-        const qsizetype from = scanner.position();
-        scanner.enterObject();
-        bool firstMember = true;
-        bool end = false;
-        QString key;
-        while (scanner.nextMember(firstMember, &key, &end) && !end) {
-            if (key == QLatin1String("_resourceType"))
-                out->anyResourceType = true;
-            if (!scanner.skipValue())
-                return jsonFault(scanner);
-        }
-        if (!end)
-            return jsonFault(scanner);
-        out->entries.append({from, scanner.position()});
-    }
-    return done ? QString() : jsonFault(scanner);
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-QString outlineLog(JsonScanner &scanner, QByteArrayView document, Outline *out, bool *hasEntries)
+// What is wrong with the JSON at offset, which the reader stopped at with that error.
+QString syntaxFault(rapidjson::ParseErrorCode code, qsizetype offset, QByteArrayView document)
 {
-    if (scanner.peek() != '{')
-        return scanner.skipValue() ? QStringLiteral("its \"log\" is not an object.") : jsonFault(scanner);
-    scanner.enterObject();
-    bool first = true;
-    bool done = false;
-    QString key;
-    while (scanner.nextMember(first, &key, &done) && !done) {
-        if (key == QLatin1String("entries")) {
-            *hasEntries = true;
-            const QString fault = outlineEntries(scanner, out);
-            if (!fault.isEmpty())
-                return fault;
-        } else if (key == QLatin1String("creator") && scanner.peek() == '{') {
-            const qsizetype from = scanner.position();
-            if (!scanner.skipValue())
-                return jsonFault(scanner);
-            const QByteArray creator = QByteArray::fromRawData(document.data() + from, scanner.position() - from);
-            out->creator = QJsonDocument::fromJson(creator).object().value(QLatin1String("name")).toString();
-        } else if (!scanner.skipValue()) {
-            return jsonFault(scanner);
+    const qsizetype size = document.size();
+    const QString cutShort = QStringLiteral("it is cut short (the text ends at byte %1, inside its JSON).").arg(size);
+    if (offset >= size)
+        return cutShort;
+    auto invalid = [](const QString &why) { return QStringLiteral("it is not valid JSON (%1).").arg(why); };
+    const char at = document[offset];
+    auto expected = [&](const char *what) {
+        return invalid(QStringLiteral("%1 was expected at byte %2, not %3").arg(QLatin1String(what)).arg(offset).arg(describe(at)));
+    };
+    switch (code) {
+    case rapidjson::kParseErrorDocumentRootNotSingular:
+        return invalid(QStringLiteral("more follows its end, at byte %1").arg(offset));
+    case rapidjson::kParseErrorValueInvalid:
+        return expected("a value");
+    case rapidjson::kParseErrorObjectMissName:
+        return expected("a member name");
+    case rapidjson::kParseErrorObjectMissColon:
+        return expected("':'");
+    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+        return expected("',' or '}'");
+    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+        return expected("',' or ']'");
+    case rapidjson::kParseErrorStringEscapeInvalid:
+    case rapidjson::kParseErrorStringMissQuotationMark:
+        if (at != '\\')
+            return invalid(QStringLiteral("a string holds the control %1 at byte %2").arg(describe(at)).arg(offset));
+        if (offset + 1 >= size)
+            return cutShort;
+        return invalid(QStringLiteral("a string has the unknown escape \\%1 at byte %2").arg(QLatin1Char(document[offset + 1])).arg(offset));
+    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex: {
+        // At the escape's backslash: "\u" and the digits, which may be all the text has left.
+        qsizetype digit = offset + 2;
+        while (digit < size && digit < offset + 6 && isHexDigit(document[digit]))
+            ++digit;
+        if (digit >= size)
+            return cutShort;
+        return invalid(QStringLiteral("a \\u escape is not followed by four hex digits at byte %1").arg(offset));
+    }
+    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+        if (offset + 12 > size)
+            return cutShort;
+        return invalid(QStringLiteral("the \\u escape at byte %1 is half of a surrogate pair").arg(offset));
+    case rapidjson::kParseErrorNumberTooBig:
+    case rapidjson::kParseErrorNumberMissFraction:
+    case rapidjson::kParseErrorNumberMissExponent:
+        return invalid(QStringLiteral("the number at byte %1 is not one").arg(offset));
+    default:
+        return invalid(QStringLiteral("%1 at byte %2").arg(QLatin1String(rapidjson::GetParseError_En(code))).arg(offset));
+    }
+}
+
+// RapidJSON's events over the whole document: the place of the log's creator and of each entry,
+// whether any entry has a "_resourceType", and what is wrong with the document's shape. A fault
+// of shape is told once the value at fault has been read whole, as a fault of syntax before it
+// comes first.
+class OutlineHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, OutlineHandler>
+{
+public:
+    OutlineHandler(const JsonByteStream &stream, Outline *out, qsizetype progressStep)
+        : m_stream(stream), m_out(out), m_step(progressStep)
+    {
+    }
+
+    bool rootIsObject = false;
+    bool hasLog = false;
+    bool hasEntries = false;
+    std::pair<qsizetype, qsizetype> creator{-1, -1};
+    QString fault; // of shape, or of nesting; the reader then stops
+
+    bool Default() { return value(false); }
+    bool RawNumber(const char *, rapidjson::SizeType, bool) { return value(false); }
+    bool String(const char *, rapidjson::SizeType, bool) { return value(false); }
+    bool StartObject() { return value(true); }
+    bool StartArray() { return value(false, true); }
+    bool EndObject(rapidjson::SizeType) { return end(); }
+    bool EndArray(rapidjson::SizeType) { return end(); }
+
+    bool Key(const char *name, rapidjson::SizeType length, bool)
+    {
+        const std::string_view key(name, length);
+        m_key = KeyKind::Other;
+        switch (m_open.back()) {
+        case Role::Root:
+            if (key == "log")
+                m_key = KeyKind::Log;
+            break;
+        case Role::Log:
+            if (key == "entries")
+                m_key = KeyKind::Entries;
+            else if (key == "creator")
+                m_key = KeyKind::Creator;
+            break;
+        case Role::Entry:
+            if (key == "_resourceType")
+                m_out->anyResourceType = true;
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+private:
+    // What an open object or array is to the outline; the Not... ones are values of the wrong
+    // kind, whose fault is told at their end.
+    enum class Role : quint8 { Other, Root, Log, Entries, Entry, Creator, NotLog, NotEntries, NotEntry };
+    enum class KeyKind : quint8 { Other, Log, Entries, Creator };
+
+    // A value begins: an object (open), an array (open, array) or a value without parts.
+    bool value(bool object, bool array = false)
+    {
+        const bool opens = object || array;
+        const KeyKind key = m_key;
+        m_key = KeyKind::Other;
+        Role role = Role::Other;
+        if (m_open.empty()) {
+            rootIsObject = object;
+            role = object ? Role::Root : Role::Other;
+        } else if (m_open.back() == Role::Root && key == KeyKind::Log) {
+            hasLog = true;
+            role = object ? Role::Log : Role::NotLog;
+        } else if (m_open.back() == Role::Log && key == KeyKind::Entries) {
+            hasEntries = true;
+            m_out->entries.clear();
+            role = array ? Role::Entries : Role::NotEntries;
+        } else if (m_open.back() == Role::Log && key == KeyKind::Creator && object) {
+            role = Role::Creator;
+            creator.first = qsizetype(m_stream.Tell()) - 1;
+        } else if (m_open.back() == Role::Entries) {
+            if (!progressed())
+                return false;
+            role = object ? Role::Entry : Role::NotEntry;
+            m_from = qsizetype(m_stream.Tell()) - 1;
+        }
+        if (!opens)
+            return role == Role::Other || faultOf(role);
+        if (m_open.size() >= kMaxDepth) {
+            fault = QStringLiteral("it is not valid JSON (its values nest more than %1 deep at byte %2).")
+                        .arg(kMaxDepth)
+                        .arg(m_stream.Tell() - 1);
+            return false;
+        }
+        m_open.push_back(role);
+        return true;
+    }
+
+    bool end()
+    {
+        const Role role = m_open.back();
+        m_open.pop_back();
+        if (role == Role::Entry)
+            m_out->entries.append({m_from, qsizetype(m_stream.Tell())});
+        else if (role == Role::Creator)
+            creator.second = qsizetype(m_stream.Tell());
+        return faultOf(role);
+    }
+
+    // False, with the fault, when a value of that role has the wrong kind.
+    bool faultOf(Role role)
+    {
+        switch (role) {
+        case Role::NotLog:
+            fault = QStringLiteral("its \"log\" is not an object.");
+            return false;
+        case Role::NotEntries:
+            fault = QStringLiteral("its log's \"entries\" is not a list.");
+            return false;
+        case Role::NotEntry:
+            fault = QStringLiteral("entry %1 is not an object.").arg(m_out->entries.size() + 1);
+            return false;
+        default:
+            return true;
         }
     }
-    return done ? QString() : jsonFault(scanner);
-}
+
+    // Tells the progress now and then, as each entry begins; false when it was cancelled.
+    bool progressed()
+    {
+        if (!m_out->progress)
+            return true;
+        const qsizetype at = qsizetype(m_stream.Tell());
+        if (at - m_reported < m_step && m_out->entries.size() - m_reportedEntry < kEntriesStep)
+            return true;
+        m_reported = at;
+        m_reportedEntry = m_out->entries.size();
+        if (m_out->progress(at))
+            return true;
+        m_out->cancelled = true;
+        return false;
+    }
+
+    const JsonByteStream &m_stream;
+    Outline *m_out;
+    std::vector<Role> m_open;
+    KeyKind m_key = KeyKind::Other;
+    qsizetype m_from = 0;
+    qsizetype m_reported = 0;
+    qsizetype m_reportedEntry = 0;
+    const qsizetype m_step;
+};
 
 // Finds the log's creator and entries, checking the syntax of the whole document on the way.
 QString outline(QByteArrayView document, Outline *out)
 {
-    JsonScanner scanner(document);
-    if (scanner.peek() == '\0')
+    // A UTF-8 byte order mark before the text is passed over.
+    JsonByteStream stream(document, document.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    OutlineHandler handler(stream, out, progressStep(document.size()));
+    rapidjson::Reader reader;
+    // Numbers are only passed over: as text, none is too large.
+    constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
+    const rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, handler);
+    if (out->cancelled)
+        return QStringLiteral("cancelled");
+    if (!handler.fault.isEmpty())
+        return handler.fault;
+    if (parsed.Code() == rapidjson::kParseErrorDocumentEmpty)
         return QStringLiteral("it is empty.");
-    if (scanner.peek() != '{') {
-        if (scanner.skipValue() && scanner.finish())
-            return QStringLiteral("its JSON is not an object.");
-        return jsonFault(scanner);
-    }
-    scanner.enterObject();
-    bool first = true;
-    bool done = false;
-    bool hasLog = false;
-    bool hasEntries = false;
-    QString key;
-    while (scanner.nextMember(first, &key, &done) && !done) {
-        if (key == QLatin1String("log")) {
-            hasLog = true;
-            const QString fault = outlineLog(scanner, document, out, &hasEntries);
-            if (!fault.isEmpty())
-                return fault;
-        } else if (!scanner.skipValue()) {
-            return jsonFault(scanner);
-        }
-    }
-    if (!done || !scanner.finish())
-        return jsonFault(scanner);
-    if (!hasLog)
+    if (parsed.IsError())
+        return syntaxFault(parsed.Code(), qsizetype(parsed.Offset()), document);
+    // The reader takes a zero byte for the end of the text.
+    if (qsizetype(stream.Tell()) < document.size())
+        return syntaxFault(rapidjson::kParseErrorDocumentRootNotSingular, qsizetype(stream.Tell()), document);
+    if (!handler.rootIsObject)
+        return QStringLiteral("its JSON is not an object.");
+    if (!handler.hasLog)
         return QStringLiteral("it has no \"log\".");
-    if (!hasEntries)
+    if (!handler.hasEntries)
         return QStringLiteral("its log has no \"entries\".");
+    if (handler.creator.second > handler.creator.first) {
+        const auto [from, to] = handler.creator;
+        const QByteArray creator = QByteArray::fromRawData(document.data() + from, to - from);
+        out->creator = QJsonDocument::fromJson(creator).object().value(QLatin1String("name")).toString();
+    }
     return {};
 }
 
