@@ -13,7 +13,7 @@ FUZZ_BUILD ?= build-fuzz
 # How long `make fuzz` runs each fuzzer, in seconds (CI: 60).
 FUZZ_SECONDS ?= 10
 
-.PHONY: all deps configure build run test test-asan test-debian13 fuzz bench install package package-debian13 clean
+.PHONY: all deps configure build run test test-asan test-debian13 fuzz fuzz-seeds bench install package package-debian13 clean
 
 all: build
 
@@ -47,6 +47,13 @@ fuzz: deps
 	  -DTRAILSCRIBE_FUZZ=ON $(CMAKE_OPTIONS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Writes the fuzzers' seeds again from the tests' files in tests/data (rich text seeds are kept by hand).
+fuzz-seeds: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTRAILSCRIBE_FUZZ=ON $(CMAKE_OPTIONS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_seeds
+	@ASAN_OPTIONS=detect_leaks=0 $(FUZZ_BUILD)/fuzz/fuzz_seeds tests/data fuzz/corpus
 
 # The same tree built and tested in a Debian 13 root against its Qt 6.8 (needs root; see README).
 test-debian13:

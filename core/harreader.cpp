@@ -6,13 +6,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSet>
 #include <QUrl>
 
 #include <rapidjson/error/en.h>
+#include <rapidjson/document.h>
 #include <rapidjson/reader.h>
 
 #include <string_view>
@@ -42,6 +40,32 @@ qint64 progressStep(qint64 total)
     return std::max<qint64>(total / 100, 1);
 }
 
+using JsonValue = rapidjson::Value;
+
+// An object's member by name; null when the value is no object or has no such member.
+const JsonValue *member(const JsonValue &object, const char *name)
+{
+    if (!object.IsObject())
+        return nullptr;
+    const auto found = object.FindMember(name);
+    return found == object.MemberEnd() ? nullptr : &found->value;
+}
+
+QString text(const JsonValue *value)
+{
+    return value && value->IsString() ? QString::fromUtf8(value->GetString(), qsizetype(value->GetStringLength())) : QString();
+}
+
+QString text(const JsonValue &object, const char *name)
+{
+    return text(member(object, name));
+}
+
+bool isObject(const JsonValue *value)
+{
+    return value && value->IsObject();
+}
+
 // Deeper than any file we read needs; it keeps a hostile file from exhausting the stack.
 constexpr size_t kMaxDepth = 512;
 
@@ -57,58 +81,74 @@ bool isHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// What is wrong with the JSON at offset, which the reader stopped at with that error.
-QString syntaxFault(rapidjson::ParseErrorCode code, qsizetype offset, QByteArrayView document)
+// What is wrong with the JSON at offset, which the reader stopped at with that error; *cut tells
+// whether the fault is that the text ends too soon.
+QString syntaxReason(rapidjson::ParseErrorCode code, qsizetype offset, QByteArrayView document, bool *cut = nullptr)
 {
     const qsizetype size = document.size();
-    const QString cutShort = QStringLiteral("it is cut short (the text ends at byte %1, inside its JSON).").arg(size);
-    if (offset >= size)
-        return cutShort;
-    auto invalid = [](const QString &why) { return QStringLiteral("it is not valid JSON (%1).").arg(why); };
-    const char at = document[offset];
+    bool ends = offset >= size;
+    const char at = ends ? '\0' : document[offset];
     auto expected = [&](const char *what) {
-        return invalid(QStringLiteral("%1 was expected at byte %2, not %3").arg(QLatin1String(what)).arg(offset).arg(describe(at)));
+        return QStringLiteral("%1 was expected at byte %2, not %3").arg(QLatin1String(what)).arg(offset).arg(describe(at));
     };
-    switch (code) {
-    case rapidjson::kParseErrorDocumentRootNotSingular:
-        return invalid(QStringLiteral("more follows its end, at byte %1").arg(offset));
-    case rapidjson::kParseErrorValueInvalid:
-        return expected("a value");
-    case rapidjson::kParseErrorObjectMissName:
-        return expected("a member name");
-    case rapidjson::kParseErrorObjectMissColon:
-        return expected("':'");
-    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
-        return expected("',' or '}'");
-    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
-        return expected("',' or ']'");
-    case rapidjson::kParseErrorStringEscapeInvalid:
-    case rapidjson::kParseErrorStringMissQuotationMark:
-        if (at != '\\')
-            return invalid(QStringLiteral("a string holds the control %1 at byte %2").arg(describe(at)).arg(offset));
-        if (offset + 1 >= size)
-            return cutShort;
-        return invalid(QStringLiteral("a string has the unknown escape \\%1 at byte %2").arg(QLatin1Char(document[offset + 1])).arg(offset));
-    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex: {
-        // At the escape's backslash: "\u" and the digits, which may be all the text has left.
-        qsizetype digit = offset + 2;
-        while (digit < size && digit < offset + 6 && isHexDigit(document[digit]))
-            ++digit;
-        if (digit >= size)
-            return cutShort;
-        return invalid(QStringLiteral("a \\u escape is not followed by four hex digits at byte %1").arg(offset));
+    QString reason;
+    if (!ends) {
+        switch (code) {
+        case rapidjson::kParseErrorDocumentRootNotSingular:
+            reason = QStringLiteral("more follows its end, at byte %1").arg(offset);
+            break;
+        case rapidjson::kParseErrorValueInvalid: reason = expected("a value"); break;
+        case rapidjson::kParseErrorObjectMissName: reason = expected("a member name"); break;
+        case rapidjson::kParseErrorObjectMissColon: reason = expected("':'"); break;
+        case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket: reason = expected("',' or '}'"); break;
+        case rapidjson::kParseErrorArrayMissCommaOrSquareBracket: reason = expected("',' or ']'"); break;
+        case rapidjson::kParseErrorStringEscapeInvalid:
+        case rapidjson::kParseErrorStringMissQuotationMark:
+            if (at != '\\')
+                reason = QStringLiteral("a string holds the control %1 at byte %2").arg(describe(at)).arg(offset);
+            else if (offset + 1 >= size)
+                ends = true;
+            else
+                reason = QStringLiteral("a string has the unknown escape \\%1 at byte %2").arg(QLatin1Char(document[offset + 1])).arg(offset);
+            break;
+        case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex: {
+            // At the escape's backslash: "\u" and the digits, which may be all the text has left.
+            qsizetype digit = offset + 2;
+            while (digit < size && digit < offset + 6 && isHexDigit(document[digit]))
+                ++digit;
+            ends = digit >= size;
+            reason = QStringLiteral("a \\u escape is not followed by four hex digits at byte %1").arg(offset);
+            break;
+        }
+        case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+            ends = offset + 12 > size;
+            reason = QStringLiteral("the \\u escape at byte %1 is half of a surrogate pair").arg(offset);
+            break;
+        case rapidjson::kParseErrorStringInvalidEncoding:
+            reason = QStringLiteral("a string is not valid UTF-8 at byte %1").arg(offset);
+            break;
+        case rapidjson::kParseErrorNumberTooBig:
+        case rapidjson::kParseErrorNumberMissFraction:
+        case rapidjson::kParseErrorNumberMissExponent:
+            reason = QStringLiteral("the number at byte %1 is not one").arg(offset);
+            break;
+        default:
+            reason = QStringLiteral("%1 at byte %2").arg(QLatin1String(rapidjson::GetParseError_En(code))).arg(offset);
+            break;
+        }
     }
-    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
-        if (offset + 12 > size)
-            return cutShort;
-        return invalid(QStringLiteral("the \\u escape at byte %1 is half of a surrogate pair").arg(offset));
-    case rapidjson::kParseErrorNumberTooBig:
-    case rapidjson::kParseErrorNumberMissFraction:
-    case rapidjson::kParseErrorNumberMissExponent:
-        return invalid(QStringLiteral("the number at byte %1 is not one").arg(offset));
-    default:
-        return invalid(QStringLiteral("%1 at byte %2").arg(QLatin1String(rapidjson::GetParseError_En(code))).arg(offset));
-    }
+    if (ends)
+        reason = QStringLiteral("the text ends at byte %1, inside its JSON").arg(size);
+    if (cut)
+        *cut = ends;
+    return reason;
+}
+
+QString syntaxFault(rapidjson::ParseErrorCode code, qsizetype offset, QByteArrayView document)
+{
+    bool cut = false;
+    const QString reason = syntaxReason(code, offset, document, &cut);
+    return (cut ? QStringLiteral("it is cut short (%1).") : QStringLiteral("it is not valid JSON (%1).")).arg(reason);
 }
 
 // RapidJSON's events over the whole document: the place of the log's creator and of each entry,
@@ -290,8 +330,10 @@ QString outline(QByteArrayView document, Outline *out)
         return QStringLiteral("its log has no \"entries\".");
     if (handler.creator.second > handler.creator.first) {
         const auto [from, to] = handler.creator;
-        const QByteArray creator = QByteArray::fromRawData(document.data() + from, to - from);
-        out->creator = QJsonDocument::fromJson(creator).object().value(QLatin1String("name")).toString();
+        rapidjson::Document creator;
+        JsonByteStream creatorText(document.first(to), from);
+        creator.ParseStream<rapidjson::kParseValidateEncodingFlag>(creatorText);
+        out->creator = text(creator, "name");
     }
     return {};
 }
@@ -336,15 +378,15 @@ QByteArray multipartQuoted(const QString &text)
     return '"' + out + '"';
 }
 
-QString paramText(const QJsonValue &param, QLatin1String name)
+QString paramText(const JsonValue &param, const char *name)
 {
-    return param.toObject().value(name).toString();
+    return text(param, name);
 }
 
 // A body made again from the form fields a file gives in place of its text, in the encoding its
 // Content-Type names (a Content-Type that has none becomes urlencoded's; a multipart one
 // without a boundary gets one).
-QByteArray bodyFromParams(const QJsonArray &params, QByteArray *contentType)
+QByteArray bodyFromParams(const JsonValue::ConstArray &params, QByteArray *contentType)
 {
     const QByteArray media = contentMediaType(*contentType);
     QByteArray body;
@@ -352,33 +394,32 @@ QByteArray bodyFromParams(const QJsonArray &params, QByteArray *contentType)
         QByteArray boundary = contentTypeParameter(*contentType, "boundary");
         if (boundary.isEmpty()) {
             boundary = "----TrailscribeRebuiltBoundary";
-            for (const QJsonValue &p : params)
-                while (paramText(p, QLatin1String("value")).toUtf8().contains(boundary))
+            for (const JsonValue &p : params)
+                while (paramText(p, "value").toUtf8().contains(boundary))
                     boundary += 'x';
             *contentType = "multipart/form-data; boundary=" + boundary;
         }
-        for (const QJsonValue &p : params) {
-            const QJsonObject part = p.toObject();
+        for (const JsonValue &p : params) {
             body += "--" + boundary + "\r\nContent-Disposition: form-data; name="
-                + multipartQuoted(paramText(p, QLatin1String("name")));
-            if (part.contains(QLatin1String("fileName")))
-                body += "; filename=" + multipartQuoted(paramText(p, QLatin1String("fileName")));
+                + multipartQuoted(paramText(p, "name"));
+            if (member(p, "fileName"))
+                body += "; filename=" + multipartQuoted(paramText(p, "fileName"));
             body += "\r\n";
-            const QString type = paramText(p, QLatin1String("contentType"));
+            const QString type = paramText(p, "contentType");
             if (!type.isEmpty())
                 body += "Content-Type: " + type.toLatin1() + "\r\n";
-            body += "\r\n" + paramText(p, QLatin1String("value")).toUtf8() + "\r\n";
+            body += "\r\n" + paramText(p, "value").toUtf8() + "\r\n";
         }
         body += "--" + boundary + "--\r\n";
     } else if (media == "text/plain") {
-        for (const QJsonValue &p : params)
-            body += paramText(p, QLatin1String("name")).toUtf8() + '=' + paramText(p, QLatin1String("value")).toUtf8() + "\r\n";
+        for (const JsonValue &p : params)
+            body += paramText(p, "name").toUtf8() + '=' + paramText(p, "value").toUtf8() + "\r\n";
     } else {
-        for (const QJsonValue &p : params) {
+        for (const JsonValue &p : params) {
             if (!body.isEmpty())
                 body += '&';
-            body += formUrlEncoded(paramText(p, QLatin1String("name"))) + '='
-                + formUrlEncoded(paramText(p, QLatin1String("value")));
+            body += formUrlEncoded(paramText(p, "name")) + '='
+                + formUrlEncoded(paramText(p, "value"));
         }
         if (contentType->isEmpty())
             *contentType = "application/x-www-form-urlencoded";
@@ -412,24 +453,25 @@ public:
     {
     }
 
-    QString read(const QJsonObject &entry, HarRow *row)
+    QString read(const JsonValue &entry, HarRow *row)
     {
         RequestRecord &r = row->request;
-        const QJsonObject request = entry.value(QLatin1String("request")).toObject();
-        if (request.isEmpty())
+        const JsonValue *request = member(entry, "request");
+        if (!isObject(request) || request->MemberCount() == 0)
             return QStringLiteral("has no request.");
-        r.method = request.value(QLatin1String("method")).toString().toLatin1();
+        r.method = text(*request, "method").toLatin1();
         if (r.method.isEmpty())
             return QStringLiteral("has no request method.");
-        const QJsonValue url = request.value(QLatin1String("url"));
+        const JsonValue *url = member(*request, "url");
+        const QString address = text(url);
         // Our own files hold the list's address cells as they were, whatever was typed in them.
-        if (!url.isString() || (!m_ours && url.toString().isEmpty()))
+        if (!url || !url->IsString() || (!m_ours && address.isEmpty()))
             return QStringLiteral("has no request address.");
-        if (!m_ours && !isUrl(url.toString()))
-            return QStringLiteral("has an address that is not a URL: %1.").arg(quotedForMessage(url.toString()));
-        row->url = toAnsi(url.toString());
+        if (!m_ours && !isUrl(address))
+            return QStringLiteral("has an address that is not a URL: %1.").arg(quotedForMessage(address));
+        row->url = toAnsi(address);
 
-        const QString started = entry.value(QLatin1String("startedDateTime")).toString();
+        const QString started = text(entry, "startedDateTime");
         const QDateTime when = QDateTime::fromString(started, Qt::ISODateWithMs);
         if (!when.isValid() || !started.contains(QLatin1Char('T')))
             return started.isEmpty() ? QStringLiteral("has no start time (startedDateTime).")
@@ -437,28 +479,27 @@ public:
         r.recorded = when.toUTC();
 
         bool rebuilt = false;
-        const QJsonValue postData = request.value(QLatin1String("postData"));
-        if (!postData.isUndefined() && !postData.isNull()) {
-            if (!postData.isObject())
+        const JsonValue *postData = member(*request, "postData");
+        if (postData && !postData->IsNull()) {
+            if (!postData->IsObject())
                 return QStringLiteral("has a postData that is not an object.");
-            const QString fault = readBody(postData.toObject(), &r, &rebuilt);
+            const QString fault = readBody(*postData, &r, &rebuilt);
             if (!fault.isEmpty())
                 return fault;
             r.source = BodySource::HarFile;
         }
 
         if (m_ours) {
-            const QString window = entry.value(QLatin1String("_window")).toString();
+            const QString window = text(entry, "_window");
             r.window = window == windowName(RequestWindow::Main)       ? RequestWindow::Main
                 : window == windowName(RequestWindow::External) ? RequestWindow::External
                                                                   : RequestWindow::Unknown;
-            r.frame = entry.value(QLatin1String("_frame")).toString() == frameName(RequestFrame::Frame)
-                ? RequestFrame::Frame
-                : RequestFrame::TopLevel;
-            r.doubt = entry.value(QLatin1String("_doubt")).toString();
+            r.frame = text(entry, "_frame") == frameName(RequestFrame::Frame) ? RequestFrame::Frame : RequestFrame::TopLevel;
+            r.doubt = text(entry, "_doubt");
             if (rebuilt)
                 r.doubt += (r.doubt.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("The body was rebuilt from its fields.");
-            r.boundaryRemade = entry.value(QLatin1String("_boundaryRemade")).toBool();
+            const JsonValue *remade = member(entry, "_boundaryRemade");
+            r.boundaryRemade = remade && remade->IsBool() && remade->GetBool();
         } else {
             r.window = RequestWindow::Main;
             r.frame = RequestFrame::TopLevel;
@@ -471,16 +512,17 @@ public:
     }
 
 private:
-    static QString readBody(const QJsonObject &postData, RequestRecord *r, bool *rebuilt)
+    static QString readBody(const JsonValue &postData, RequestRecord *r, bool *rebuilt)
     {
-        r->contentType = postData.value(QLatin1String("mimeType")).toString().toLatin1();
-        const QJsonValue text = postData.value(QLatin1String("text"));
-        const QString encoding = postData.value(QLatin1String("encoding")).toString();
-        if (text.isString()) {
+        r->contentType = text(postData, "mimeType").toLatin1();
+        const JsonValue *bodyText = member(postData, "text");
+        const QString encoding = text(postData, "encoding");
+        const JsonValue *params = member(postData, "params");
+        if (bodyText && bodyText->IsString()) {
             if (encoding.isEmpty()) {
-                r->body = text.toString().toUtf8();
+                r->body = QByteArray(bodyText->GetString(), qsizetype(bodyText->GetStringLength()));
             } else if (encoding == QLatin1String("base64")) {
-                const QByteArray encoded = text.toString().toLatin1();
+                const QByteArray encoded = text(bodyText).toLatin1();
                 auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
                 // Qt lets a lone last character pass, though it holds no whole byte.
                 const qsizetype digits = encoded.size() - (encoded.endsWith("==") ? 2 : encoded.endsWith('=') ? 1 : 0);
@@ -490,8 +532,8 @@ private:
             } else {
                 return QStringLiteral("has a body in an encoding this program cannot read: %1.").arg(quotedForMessage(encoding));
             }
-        } else if (postData.value(QLatin1String("params")).isArray()) {
-            r->body = bodyFromParams(postData.value(QLatin1String("params")).toArray(), &r->contentType);
+        } else if (params && params->IsArray()) {
+            r->body = bodyFromParams(params->GetArray(), &r->contentType);
             *rebuilt = true;
         }
         return {};
@@ -537,22 +579,24 @@ HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progr
     result.ours = outlined.creator == kOurCreator;
 
     EntryReader reader(result.ours, outlined.creator);
+    rapidjson::MemoryPoolAllocator<> allocator;
     result.rows.reserve(outlined.entries.size());
     const qint64 step = progressStep(size);
     qint64 reported = 0;
     qsizetype reportedEntry = 0;
     for (qsizetype i = 0; i < outlined.entries.size(); ++i) {
         const auto [from, to] = outlined.entries.at(i);
-        const QByteArray text = QByteArray::fromRawData(document.data() + from, to - from);
-        QJsonParseError error;
-        const QJsonObject entry = QJsonDocument::fromJson(text, &error).object();
+        // Each entry is parsed on its own into a tree whose memory the next one reuses. Its text
+        // must be valid UTF-8, which the walk over the whole document did not check.
+        allocator.Clear();
+        rapidjson::Document entry(&allocator);
+        JsonByteStream stream(document.first(to), from);
+        entry.ParseStream<rapidjson::kParseValidateEncodingFlag>(stream);
         const QString number = QStringLiteral("entry %1 ").arg(i + 1);
-        if (error.error != QJsonParseError::NoError)
-            return failed(number + QStringLiteral("is not valid JSON (%1 at byte %2).")
-                                       .arg(error.errorString())
-                                       .arg(from + error.offset));
-        const bool page = !outlined.anyResourceType
-            || entry.value(QLatin1String("_resourceType")).toString() == QLatin1String("document");
+        if (entry.HasParseError())
+            return failed(number + QStringLiteral("is not valid JSON (%1).")
+                                       .arg(syntaxReason(entry.GetParseError(), qsizetype(entry.GetErrorOffset()), document)));
+        const bool page = !outlined.anyResourceType || text(entry, "_resourceType") == QLatin1String("document");
         if (page) {
             HarRow row;
             const QString entryFault = reader.read(entry, &row);
