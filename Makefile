@@ -42,14 +42,16 @@ test-asan: deps
 	@scripts/test-asan $(ASAN_BUILD)
 
 # The fuzzers (libFuzzer, Clang) built and run for FUZZ_SECONDS each over their corpus in fuzz/corpus.
-fuzz: deps
+fuzz:
+	@scripts/install-deps fuzz
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTRAILSCRIBE_FUZZ=ON $(CMAKE_OPTIONS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # Writes the fuzzers' seeds again from the tests' files in tests/data (rich text seeds are kept by hand).
-fuzz-seeds: deps
+fuzz-seeds:
+	@scripts/install-deps fuzz
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTRAILSCRIBE_FUZZ=ON $(CMAKE_OPTIONS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_seeds
