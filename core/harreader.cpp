@@ -28,6 +28,7 @@ struct Outline
     QString creator;
     QList<std::pair<qsizetype, qsizetype>> entries; // from, to
     bool anyResourceType = false;
+    bool redacted = false; // the log says the file was saved without secrets
     // Told how far the walk has come now and then (in bytes); returning false stops it.
     std::function<bool(qsizetype done)> progress;
     bool cancelled = false;
@@ -164,12 +165,19 @@ public:
     }
 
     bool rootIsObject = false;
+    bool redacted = false; // the log says its secrets were left out
     bool hasLog = false;
     bool hasEntries = false;
     std::pair<qsizetype, qsizetype> creator{-1, -1};
     QString fault; // of shape, or of nesting; the reader then stops
 
     bool Default() { return value(false); }
+    bool Bool(bool flag)
+    {
+        if (flag && m_key == KeyKind::Redacted)
+            redacted = true;
+        return value(false);
+    }
     bool RawNumber(const char *, rapidjson::SizeType, bool) { return value(false); }
     bool String(const char *, rapidjson::SizeType, bool) { return value(false); }
     bool StartObject() { return value(true); }
@@ -191,6 +199,8 @@ public:
                 m_key = KeyKind::Entries;
             else if (key == "creator")
                 m_key = KeyKind::Creator;
+            else if (key == "_redacted")
+                m_key = KeyKind::Redacted;
             break;
         case Role::Entry:
             if (key == "_resourceType")
@@ -206,7 +216,7 @@ private:
     // What an open object or array is to the outline; the Not... ones are values of the wrong
     // kind, whose fault is told at their end.
     enum class Role : quint8 { Other, Root, Log, Entries, Entry, Creator, NotLog, NotEntries, NotEntry };
-    enum class KeyKind : quint8 { Other, Log, Entries, Creator };
+    enum class KeyKind : quint8 { Other, Log, Entries, Creator, Redacted };
 
     // A value begins: an object (open), an array (open, array) or a value without parts.
     bool value(bool object, bool array = false)
@@ -328,6 +338,7 @@ QString outline(QByteArrayView document, Outline *out)
         return QStringLiteral("it has no \"log\".");
     if (!handler.hasEntries)
         return QStringLiteral("its log has no \"entries\".");
+    out->redacted = handler.redacted;
     if (handler.creator.second > handler.creator.first) {
         const auto [from, to] = handler.creator;
         rapidjson::Document creator;
@@ -453,6 +464,9 @@ public:
     {
     }
 
+    // Whether an entry read so far said what was taken out of it.
+    bool anyRedacted() const { return m_redacted; }
+
     QString read(const JsonValue &entry, HarRow *row)
     {
         RequestRecord &r = row->request;
@@ -498,6 +512,14 @@ public:
             r.doubt = text(entry, "_doubt");
             if (rebuilt)
                 r.doubt += (r.doubt.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("The body was rebuilt from its fields.");
+            if (const JsonValue *taken = member(entry, "_redacted"); taken && taken->IsArray() && !taken->Empty()) {
+                QStringList what;
+                for (const JsonValue &item : taken->GetArray())
+                    what << text(&item);
+                r.doubt += (r.doubt.isEmpty() ? QString() : QStringLiteral(" "))
+                    + QStringLiteral("Secrets were left out when the file was saved (%1).").arg(what.join(QStringLiteral(", ")));
+                m_redacted = true;
+            }
             const JsonValue *remade = member(entry, "_boundaryRemade");
             r.boundaryRemade = remade && remade->IsBool() && remade->GetBool();
         } else {
@@ -545,6 +567,7 @@ private:
     const QString m_doubtRebuilt;
     QSet<QByteArray> m_bytes;
     QSet<QString> m_texts;
+    bool m_redacted = false;
 };
 
 HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progress, const QString &subject)
@@ -614,6 +637,7 @@ HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progr
     }
     if (progress && !progress(total, total))
         return cancelled();
+    result.redacted = result.ours && (outlined.redacted || reader.anyRedacted());
     return result;
 }
 

@@ -8,6 +8,9 @@
 #include "tests/support/testfiles.h"
 #include "urllist/listgrid.h"
 
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -51,7 +54,8 @@ struct Fixture
         }
     }
 
-    // The file that a save without progress writes.
+    // The file that a save without progress writes (a HAR file without secrets, as the menu's
+    // save writes it unless asked otherwise).
     QByteArray plainBytes(ListCommands::SaveKind kind, const QString &name) const
     {
         switch (kind) {
@@ -62,7 +66,7 @@ struct Fixture
             list->SaveHtml(name);
             break;
         case ListCommands::SaveKind::Har:
-            SaveHar(*list->model(), name);
+            SaveHar(harRows(*list->model()), name, {}, HarSecrets::LeftOut);
             break;
         }
         return readFile(name);
@@ -80,6 +84,33 @@ struct Fixture
             }
         });
         watch->start(0);
+    }
+
+    // Runs a save command, answering its save dialog with name; tick sets the dialog's "Include
+    // cookies, passwords and tokens" first. Gives whether that box was shown, and checked, as the
+    // dialog opened.
+    std::pair<bool, bool> saveThroughDialog(void (ListCommands::*command)(), const QString &name, bool tick)
+    {
+        std::pair<bool, bool> shown{false, false};
+        auto *watch = new QTimer(&window);
+        QObject::connect(watch, &QTimer::timeout, &window, [&, watch] {
+            auto *dialog = window.findChild<QFileDialog *>(QStringLiteral("SaveDialog1"));
+            if (!dialog || !dialog->isVisible())
+                return;
+            watch->stop();
+            watch->deleteLater();
+            auto *box = dialog->findChild<QCheckBox *>(QStringLiteral("IncludeSecrets1"));
+            QVERIFY(box);
+            shown = {box->isVisible(), box->isChecked()};
+            box->setChecked(tick);
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            edit->setText(name);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        watch->start(10);
+        (commands.*command)();
+        return shown;
     }
 };
 
@@ -140,6 +171,45 @@ private slots:
         f.commands.setProgressDelay(1000);
         QVERIFY(f.commands.save(kind, name));
         QCOMPARE(readFile(name), f.plainBytes(kind, dir.filePath("plain")));
+    }
+
+    void harSaveLeavesSecretsOutUnlessAsked()
+    {
+        QTemporaryDir dir;
+        Fixture f(1);
+        RequestListModel *model = f.list->model();
+        RequestRecord signIn = model->request(0);
+        signIn.body = "user=alice&password=sekrit-42";
+        model->setBody(0, signIn);
+        model->setCellText(UrlColumn, 0, "https://id.test/login?access_token=tok-77");
+        // Each save to a new file: the dialog would ask before replacing one.
+        const auto secretsIn = [](const QString &har) {
+            const QByteArray bytes = readFile(har);
+            const bool password = bytes.contains("sekrit-42");
+            const bool token = bytes.contains("tok-77");
+            if (password != token)
+                qWarning("one secret left out, the other not");
+            return password && token;
+        };
+
+        // Off at first: the file has neither secret, and says what it left out.
+        const QString first = dir.filePath("first.har");
+        QCOMPARE(f.saveThroughDialog(&ListCommands::SaveToFileHAR1Click, first, false), std::make_pair(true, false));
+        QVERIFY(!secretsIn(first));
+        QVERIFY(readFile(first).contains("\"query: access_token\""));
+        QVERIFY(readFile(first).contains("alice"));
+        // Checked: they are kept, and the box stays checked for the next save.
+        const QString second = dir.filePath("second.har");
+        QCOMPARE(f.saveThroughDialog(&ListCommands::SaveToFileHAR1Click, second, true), std::make_pair(true, false));
+        QVERIFY(secretsIn(second));
+        const QString third = dir.filePath("third.har");
+        QCOMPARE(f.saveThroughDialog(&ListCommands::SaveToFileHAR1Click, third, false), std::make_pair(true, true));
+        QVERIFY(!secretsIn(third));
+        // The other saves have no such choice and keep every byte.
+        const QString csv = dir.filePath("list.csv");
+        QCOMPARE(f.saveThroughDialog(&ListCommands::SaveToFileCSV1Click, csv, false).first, false);
+        QCOMPARE(readFile(csv), f.plainBytes(ListCommands::SaveKind::Csv, dir.filePath("plain.csv")));
+        QVERIFY(readFile(csv).contains("sekrit-42"));
     }
 
     void missingFolderKeepsItsError_data() { addKinds(); }
