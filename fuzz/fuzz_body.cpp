@@ -1,7 +1,9 @@
 // A request body as a file or the engine hands it over: its Content-Type (the input's first line)
-// and its bytes (the rest), read by every decoder that shows or saves a body.
+// and its bytes (the rest), read by every decoder that shows or saves a body, and searched for
+// secrets as a file without them is saved.
 #include "fuzz/fuzzcheck.h"
 
+#include "core/harredaction.h"
 #include "core/requestbody.h"
 #include "core/requestrecord.h"
 
@@ -36,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray madeType = multipartContentType(body);
     if (!madeType.isEmpty())
         FUZZ_CHECK(contentMediaType(madeType) == "multipart/form-data");
+
+    // Leaving secrets out changes nothing where none was found.
+    QStringList taken;
+    const QByteArray shared = redactBody(body, contentType, &taken);
+    if (taken.isEmpty())
+        FUZZ_CHECK(shared == body);
 
     readableBytes(body);
     hexPreview(body);

@@ -1,5 +1,5 @@
-// Any bytes opened as a HAR file. What reads without error must write again as a document that
-// reads back to as many rows.
+// Any bytes opened as a HAR file. What reads without error must write again, with its secrets or
+// without, as a document that reads back to as many rows.
 #include "fuzz/fuzzcheck.h"
 
 #include "core/harreader.h"
@@ -25,5 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(again.error.isEmpty());
     FUZZ_CHECK(again.ours);
     FUZZ_CHECK(again.rows.size() == read.rows.size());
+    const HarReadResult shared = readHar(harDocument(read.rows, HarSecrets::LeftOut));
+    FUZZ_CHECK(shared.error.isEmpty() && shared.redacted);
+    FUZZ_CHECK(shared.rows.size() == read.rows.size());
     return 0;
 }
