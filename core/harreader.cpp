@@ -10,9 +10,9 @@
 #include <QUrl>
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/document.h>
 #include <rapidjson/reader.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,20 +41,195 @@ qint64 progressStep(qint64 total)
     return std::max<qint64>(total / 100, 1);
 }
 
-using JsonValue = rapidjson::Value;
+// Deeper than any file we read needs; it keeps a hostile file from exhausting the stack.
+constexpr size_t kMaxDepth = 512;
+
+class JsonTree;
+
+// One value of an entry read into a JsonTree: what reading a row needs of it.
+class JsonValue
+{
+public:
+    enum class Kind : quint8 { Null, False, True, Number, String, Object, Array };
+
+    bool IsNull() const { return m_kind == Kind::Null; }
+    bool IsBool() const { return m_kind == Kind::False || m_kind == Kind::True; }
+    bool GetBool() const { return m_kind == Kind::True; }
+    bool IsString() const { return m_kind == Kind::String; }
+    bool IsObject() const { return m_kind == Kind::Object; }
+    bool IsArray() const { return m_kind == Kind::Array; }
+    std::string_view text() const; // a string's UTF-8; a member's name is key()
+    std::string_view key() const;
+    qsizetype MemberCount() const { return m_count; }
+    bool Empty() const { return m_count == 0; }
+
+    // The elements of an array, the members of an object, in order.
+    class Children
+    {
+    public:
+        class Iterator
+        {
+        public:
+            Iterator(const JsonTree *tree, int at) : m_tree(tree), m_at(at) {}
+            const JsonValue &operator*() const;
+            Iterator &operator++();
+            bool operator!=(const Iterator &other) const { return m_at != other.m_at; }
+
+        private:
+            const JsonTree *m_tree;
+            int m_at;
+        };
+        Iterator begin() const { return {m_tree, m_first}; }
+        Iterator end() const { return {m_tree, -1}; }
+
+        const JsonTree *m_tree;
+        int m_first;
+    };
+    Children GetArray() const { return {m_tree, m_first}; }
+
+private:
+    friend class JsonTree;
+    const JsonTree *m_tree = nullptr;
+    Kind m_kind = Kind::Null;
+    int m_first = -1; // the first element or member
+    int m_next = -1;  // the next one of the same array or object
+    int m_count = 0;
+    qsizetype m_keyAt = 0, m_keyLength = 0, m_textAt = 0, m_textLength = 0; // in the tree's chars
+};
+
+// An entry parsed whole with RapidJSON's events, into values that keep their texts in one buffer.
+// Both are kept from entry to entry, so that reading a large file allocates next to nothing.
+class JsonTree : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonTree>
+{
+public:
+    // Parses document's bytes from..to; false with the reader's error when they are not JSON
+    // (valid UTF-8 included).
+    bool parse(QByteArrayView document, qsizetype from, qsizetype to, rapidjson::ParseResult *result)
+    {
+        m_values.clear();
+        m_chars.clear();
+        m_open.clear();
+        JsonByteStream stream(document.first(to), from);
+        *result = m_reader.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag>(stream, *this);
+        return !result->IsError() && !m_values.empty();
+    }
+    const JsonValue &root() const { return m_values.front(); }
+    const JsonValue &at(int i) const { return m_values[size_t(i)]; }
+    const char *chars(qsizetype at) const { return m_chars.data() + at; }
+
+    bool Null() { return add(JsonValue::Kind::Null); }
+    bool Bool(bool flag) { return add(flag ? JsonValue::Kind::True : JsonValue::Kind::False); }
+    bool RawNumber(const char *, rapidjson::SizeType, bool) { return add(JsonValue::Kind::Number); }
+    bool String(const char *text, rapidjson::SizeType length, bool)
+    {
+        if (!add(JsonValue::Kind::String))
+            return false;
+        m_values.back().m_textAt = qsizetype(m_chars.size());
+        m_values.back().m_textLength = qsizetype(length);
+        m_chars.append(text, length);
+        return true;
+    }
+    bool StartObject() { return add(JsonValue::Kind::Object) && open(); }
+    bool StartArray() { return add(JsonValue::Kind::Array) && open(); }
+    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool EndArray(rapidjson::SizeType) { return close(); }
+    bool Key(const char *name, rapidjson::SizeType length, bool)
+    {
+        m_keyAt = qsizetype(m_chars.size());
+        m_keyLength = qsizetype(length);
+        m_chars.append(name, length);
+        return true;
+    }
+
+private:
+    struct Open
+    {
+        int value;
+        int last; // its last element or member so far; -1: none
+    };
+
+    bool add(JsonValue::Kind kind)
+    {
+        const int index = int(m_values.size());
+        JsonValue &v = m_values.emplace_back();
+        v.m_tree = this;
+        v.m_kind = kind;
+        if (!m_open.empty()) {
+            Open &parent = m_open.back();
+            JsonValue &p = m_values[size_t(parent.value)];
+            if (p.m_kind == JsonValue::Kind::Object) {
+                v.m_keyAt = m_keyAt;
+                v.m_keyLength = m_keyLength;
+            }
+            if (parent.last < 0)
+                p.m_first = index;
+            else
+                m_values[size_t(parent.last)].m_next = index;
+            parent.last = index;
+            ++p.m_count;
+        }
+        return true;
+    }
+    bool open()
+    {
+        if (m_open.size() >= kMaxDepth)
+            return false;
+        m_open.push_back({int(m_values.size()) - 1, -1});
+        return true;
+    }
+    bool close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    rapidjson::Reader m_reader;
+    std::vector<JsonValue> m_values;
+    std::string m_chars;
+    std::vector<Open> m_open;
+    qsizetype m_keyAt = 0;
+    qsizetype m_keyLength = 0;
+};
+
+std::string_view JsonValue::text() const
+{
+    return {m_tree->chars(m_textAt), size_t(m_textLength)};
+}
+
+std::string_view JsonValue::key() const
+{
+    return {m_tree->chars(m_keyAt), size_t(m_keyLength)};
+}
+
+const JsonValue &JsonValue::Children::Iterator::operator*() const
+{
+    return m_tree->at(m_at);
+}
+
+JsonValue::Children::Iterator &JsonValue::Children::Iterator::operator++()
+{
+    m_at = m_tree->at(m_at).m_next;
+    return *this;
+}
 
 // An object's member by name; null when the value is no object or has no such member.
 const JsonValue *member(const JsonValue &object, const char *name)
 {
     if (!object.IsObject())
         return nullptr;
-    const auto found = object.FindMember(name);
-    return found == object.MemberEnd() ? nullptr : &found->value;
+    const std::string_view wanted(name);
+    for (const JsonValue &m : object.GetArray())
+        if (m.key() == wanted)
+            return &m;
+    return nullptr;
 }
 
 QString text(const JsonValue *value)
 {
-    return value && value->IsString() ? QString::fromUtf8(value->GetString(), qsizetype(value->GetStringLength())) : QString();
+    if (!value || !value->IsString())
+        return {};
+    const std::string_view t = value->text();
+    return QString::fromUtf8(t.data(), qsizetype(t.size()));
 }
 
 QString text(const JsonValue &object, const char *name)
@@ -67,8 +242,6 @@ bool isObject(const JsonValue *value)
     return value && value->IsObject();
 }
 
-// Deeper than any file we read needs; it keeps a hostile file from exhausting the stack.
-constexpr size_t kMaxDepth = 512;
 
 QString describe(char c)
 {
@@ -341,10 +514,10 @@ QString outline(QByteArrayView document, Outline *out)
     out->redacted = handler.redacted;
     if (handler.creator.second > handler.creator.first) {
         const auto [from, to] = handler.creator;
-        rapidjson::Document creator;
-        JsonByteStream creatorText(document.first(to), from);
-        creator.ParseStream<rapidjson::kParseValidateEncodingFlag>(creatorText);
-        out->creator = text(creator, "name");
+        JsonTree creator;
+        rapidjson::ParseResult creatorParsed;
+        if (creator.parse(document, from, to, &creatorParsed))
+            out->creator = text(creator.root(), "name");
     }
     return {};
 }
@@ -397,7 +570,7 @@ QString paramText(const JsonValue &param, const char *name)
 // A body made again from the form fields a file gives in place of its text, in the encoding its
 // Content-Type names (a Content-Type that has none becomes urlencoded's; a multipart one
 // without a boundary gets one).
-QByteArray bodyFromParams(const JsonValue::ConstArray &params, QByteArray *contentType)
+QByteArray bodyFromParams(const JsonValue::Children &params, QByteArray *contentType)
 {
     const QByteArray media = contentMediaType(*contentType);
     QByteArray body;
@@ -542,7 +715,7 @@ private:
         const JsonValue *params = member(postData, "params");
         if (bodyText && bodyText->IsString()) {
             if (encoding.isEmpty()) {
-                r->body = QByteArray(bodyText->GetString(), qsizetype(bodyText->GetStringLength()));
+                r->body = QByteArray(bodyText->text().data(), qsizetype(bodyText->text().size()));
             } else if (encoding == QLatin1String("base64")) {
                 const QByteArray encoded = text(bodyText).toLatin1();
                 auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
@@ -602,7 +775,7 @@ HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progr
     result.ours = outlined.creator == kOurCreator;
 
     EntryReader reader(result.ours, outlined.creator);
-    rapidjson::MemoryPoolAllocator<> allocator;
+    JsonTree entry;
     result.rows.reserve(outlined.entries.size());
     const qint64 step = progressStep(size);
     qint64 reported = 0;
@@ -611,18 +784,15 @@ HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progr
         const auto [from, to] = outlined.entries.at(i);
         // Each entry is parsed on its own into a tree whose memory the next one reuses. Its text
         // must be valid UTF-8, which the walk over the whole document did not check.
-        allocator.Clear();
-        rapidjson::Document entry(&allocator);
-        JsonByteStream stream(document.first(to), from);
-        entry.ParseStream<rapidjson::kParseValidateEncodingFlag>(stream);
+        rapidjson::ParseResult parsed;
         const QString number = QStringLiteral("entry %1 ").arg(i + 1);
-        if (entry.HasParseError())
+        if (!entry.parse(document, from, to, &parsed))
             return failed(number + QStringLiteral("is not valid JSON (%1).")
-                                       .arg(syntaxReason(entry.GetParseError(), qsizetype(entry.GetErrorOffset()), document)));
-        const bool page = !outlined.anyResourceType || text(entry, "_resourceType") == QLatin1String("document");
+                                       .arg(syntaxReason(parsed.Code(), qsizetype(parsed.Offset()), document)));
+        const bool page = !outlined.anyResourceType || text(entry.root(), "_resourceType") == QLatin1String("document");
         if (page) {
             HarRow row;
-            const QString entryFault = reader.read(entry, &row);
+            const QString entryFault = reader.read(entry.root(), &row);
             if (!entryFault.isEmpty())
                 return failed(number + entryFault);
             result.rows.append(std::move(row));
