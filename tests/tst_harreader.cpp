@@ -49,6 +49,18 @@ QByteArray postEntry(const QByteArray &url, const QByteArray &postData)
     return entry(url, {}, j("'method':'POST','postData':") + postData);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // The peak memory of the process since resetPeak(), in MB (Linux keeps it in VmHWM).
 void resetPeak()
 {
@@ -402,8 +414,11 @@ private slots:
         QCOMPARE(read.rows[999999].request.body, QByteArray("q=999999"));
         QCOMPARE(read.rows[3].request.method, QByteArray("GET"));
         QVERIFY(calls >= 100);
-        // Building the whole document first took 829 MB for a smaller file of this kind.
-        QVERIFY2(peak - before < 600, qPrintable(QStringLiteral("%1 MB").arg(peak - before)));
+        // Building the whole document first took 829 MB for a smaller file of this kind. Under
+        // AddressSanitizer every allocation carries its guard zones and freed memory is held back,
+        // so the bound is the shipped program's: the sanitized run checks the reading only.
+        if constexpr (!kAddressSanitizer)
+            QVERIFY2(peak - before < 600, qPrintable(QStringLiteral("%1 MB").arg(peak - before)));
     }
 
     // 200 MB of file in a few large bodies, as uploads make them.
