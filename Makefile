@@ -55,7 +55,8 @@ fuzz-seeds:
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTRAILSCRIBE_FUZZ=ON $(CMAKE_OPTIONS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_seeds
-	@ASAN_OPTIONS=detect_leaks=0 $(FUZZ_BUILD)/fuzz/fuzz_seeds tests/data fuzz/corpus
+	@ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=suppressions=$(CURDIR)/scripts/ubsan.supp \
+	  $(FUZZ_BUILD)/fuzz/fuzz_seeds tests/data fuzz/corpus
 
 # The same tree built and tested in a Debian 13 root against its Qt 6.8 (needs root; see README).
 test-debian13:
