@@ -182,34 +182,39 @@ private slots:
         signIn.body = "user=alice&password=sekrit-42";
         model->setBody(0, signIn);
         model->setCellText(UrlColumn, 0, "https://id.test/login?access_token=tok-77");
-        // Each save to a new file: the dialog would ask before replacing one.
-        const auto secretsIn = [](const QString &har) {
-            const QByteArray bytes = readFile(har);
-            const bool password = bytes.contains("sekrit-42");
-            const bool token = bytes.contains("tok-77");
+        // Each save's file is read and removed: the dialog selects the last file chosen, and would
+        // ask before replacing one that is there.
+        const QString har = dir.filePath("list.har");
+        QByteArray saved;
+        const auto save = [&](void (ListCommands::*command)(), const QString &name, bool tick) {
+            const std::pair<bool, bool> shown = f.saveThroughDialog(command, name, tick);
+            saved = readFile(name);
+            QFile::remove(name);
+            return shown;
+        };
+        const auto secretsIn = [&saved] {
+            const bool password = saved.contains("sekrit-42");
+            const bool token = saved.contains("tok-77");
             if (password != token)
                 qWarning("one secret left out, the other not");
             return password && token;
         };
 
         // Off at first: the file has neither secret, and says what it left out.
-        const QString first = dir.filePath("first.har");
-        QCOMPARE(f.saveThroughDialog(&ListCommands::SaveToFileHAR1Click, first, false), std::make_pair(true, false));
-        QVERIFY(!secretsIn(first));
-        QVERIFY(readFile(first).contains("\"query: access_token\""));
-        QVERIFY(readFile(first).contains("alice"));
+        QCOMPARE(save(&ListCommands::SaveToFileHAR1Click, har, false), std::make_pair(true, false));
+        QVERIFY(!secretsIn());
+        QVERIFY(saved.contains("\"query: access_token\""));
+        QVERIFY(saved.contains("alice"));
         // Checked: they are kept, and the box stays checked for the next save.
-        const QString second = dir.filePath("second.har");
-        QCOMPARE(f.saveThroughDialog(&ListCommands::SaveToFileHAR1Click, second, true), std::make_pair(true, false));
-        QVERIFY(secretsIn(second));
-        const QString third = dir.filePath("third.har");
-        QCOMPARE(f.saveThroughDialog(&ListCommands::SaveToFileHAR1Click, third, false), std::make_pair(true, true));
-        QVERIFY(!secretsIn(third));
+        QCOMPARE(save(&ListCommands::SaveToFileHAR1Click, har, true), std::make_pair(true, false));
+        QVERIFY(secretsIn());
+        QCOMPARE(save(&ListCommands::SaveToFileHAR1Click, har, false), std::make_pair(true, true));
+        QVERIFY(!secretsIn());
         // The other saves have no such choice and keep every byte.
         const QString csv = dir.filePath("list.csv");
-        QCOMPARE(f.saveThroughDialog(&ListCommands::SaveToFileCSV1Click, csv, false).first, false);
-        QCOMPARE(readFile(csv), f.plainBytes(ListCommands::SaveKind::Csv, dir.filePath("plain.csv")));
-        QVERIFY(readFile(csv).contains("sekrit-42"));
+        QCOMPARE(save(&ListCommands::SaveToFileCSV1Click, csv, false).first, false);
+        QCOMPARE(saved, f.plainBytes(ListCommands::SaveKind::Csv, dir.filePath("plain.csv")));
+        QVERIFY(saved.contains("sekrit-42"));
     }
 
     void missingFolderKeepsItsError_data() { addKinds(); }
