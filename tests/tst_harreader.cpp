@@ -1,6 +1,7 @@
 // Reading a HAR file back into rows: our own files whole, the pages of other programs' files,
 // and files that are damaged or large. It links the core library and Qt Core only.
 #include "tests/support/harfixtures.h"
+#include "tests/support/sanitizer.h"
 #include "core/harreader.h"
 
 #include <algorithm>
@@ -48,18 +49,6 @@ QByteArray postEntry(const QByteArray &url, const QByteArray &postData)
 {
     return entry(url, {}, j("'method':'POST','postData':") + postData);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // The peak memory of the process since resetPeak(), in MB (Linux keeps it in VmHWM).
 void resetPeak()
