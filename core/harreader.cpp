@@ -52,16 +52,16 @@ class JsonValue
 public:
     enum class Kind : quint8 { Null, False, True, Number, String, Object, Array };
 
-    bool IsNull() const { return m_kind == Kind::Null; }
-    bool IsBool() const { return m_kind == Kind::False || m_kind == Kind::True; }
-    bool GetBool() const { return m_kind == Kind::True; }
-    bool IsString() const { return m_kind == Kind::String; }
-    bool IsObject() const { return m_kind == Kind::Object; }
-    bool IsArray() const { return m_kind == Kind::Array; }
+    bool isNull() const { return m_kind == Kind::Null; }
+    bool isBool() const { return m_kind == Kind::False || m_kind == Kind::True; }
+    bool toBool() const { return m_kind == Kind::True; }
+    bool isString() const { return m_kind == Kind::String; }
+    bool isObject() const { return m_kind == Kind::Object; }
+    bool isArray() const { return m_kind == Kind::Array; }
     std::string_view text() const; // a string's UTF-8; a member's name is key()
     std::string_view key() const;
-    qsizetype MemberCount() const { return m_count; }
-    bool Empty() const { return m_count == 0; }
+    qsizetype size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
 
     // The elements of an array, the members of an object, in order.
     class Children
@@ -85,7 +85,7 @@ public:
         const JsonTree *m_tree;
         int m_first;
     };
-    Children GetArray() const { return {m_tree, m_first}; }
+    Children children() const { return {m_tree, m_first}; }
 
 private:
     friend class JsonTree;
@@ -215,10 +215,10 @@ JsonValue::Children::Iterator &JsonValue::Children::Iterator::operator++()
 // An object's member by name; null when the value is no object or has no such member.
 const JsonValue *member(const JsonValue &object, const char *name)
 {
-    if (!object.IsObject())
+    if (!object.isObject())
         return nullptr;
     const std::string_view wanted(name);
-    for (const JsonValue &m : object.GetArray())
+    for (const JsonValue &m : object.children())
         if (m.key() == wanted)
             return &m;
     return nullptr;
@@ -226,7 +226,7 @@ const JsonValue *member(const JsonValue &object, const char *name)
 
 QString text(const JsonValue *value)
 {
-    if (!value || !value->IsString())
+    if (!value || !value->isString())
         return {};
     const std::string_view t = value->text();
     return QString::fromUtf8(t.data(), qsizetype(t.size()));
@@ -239,7 +239,7 @@ QString text(const JsonValue &object, const char *name)
 
 bool isObject(const JsonValue *value)
 {
-    return value && value->IsObject();
+    return value && value->isObject();
 }
 
 
@@ -644,7 +644,7 @@ public:
     {
         RequestRecord &r = row->request;
         const JsonValue *request = member(entry, "request");
-        if (!isObject(request) || request->MemberCount() == 0)
+        if (!isObject(request) || request->size() == 0)
             return QStringLiteral("has no request.");
         r.method = text(*request, "method").toLatin1();
         if (r.method.isEmpty())
@@ -652,7 +652,7 @@ public:
         const JsonValue *url = member(*request, "url");
         const QString address = text(url);
         // Our own files hold the list's address cells as they were, whatever was typed in them.
-        if (!url || !url->IsString() || (!m_ours && address.isEmpty()))
+        if (!url || !url->isString() || (!m_ours && address.isEmpty()))
             return QStringLiteral("has no request address.");
         if (!m_ours && !isUrl(address))
             return QStringLiteral("has an address that is not a URL: %1.").arg(quotedForMessage(address));
@@ -667,8 +667,8 @@ public:
 
         bool rebuilt = false;
         const JsonValue *postData = member(*request, "postData");
-        if (postData && !postData->IsNull()) {
-            if (!postData->IsObject())
+        if (postData && !postData->isNull()) {
+            if (!postData->isObject())
                 return QStringLiteral("has a postData that is not an object.");
             const QString fault = readBody(*postData, &r, &rebuilt);
             if (!fault.isEmpty())
@@ -685,16 +685,16 @@ public:
             r.doubt = text(entry, "_doubt");
             if (rebuilt)
                 r.doubt += (r.doubt.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("The body was rebuilt from its fields.");
-            if (const JsonValue *taken = member(entry, "_redacted"); taken && taken->IsArray() && !taken->Empty()) {
+            if (const JsonValue *taken = member(entry, "_redacted"); taken && taken->isArray() && !taken->isEmpty()) {
                 QStringList what;
-                for (const JsonValue &item : taken->GetArray())
+                for (const JsonValue &item : taken->children())
                     what << text(&item);
                 r.doubt += (r.doubt.isEmpty() ? QString() : QStringLiteral(" "))
                     + QStringLiteral("Secrets were left out when the file was saved (%1).").arg(what.join(QStringLiteral(", ")));
                 m_redacted = true;
             }
             const JsonValue *remade = member(entry, "_boundaryRemade");
-            r.boundaryRemade = remade && remade->IsBool() && remade->GetBool();
+            r.boundaryRemade = remade && remade->isBool() && remade->toBool();
         } else {
             r.window = RequestWindow::Main;
             r.frame = RequestFrame::TopLevel;
@@ -713,7 +713,7 @@ private:
         const JsonValue *bodyText = member(postData, "text");
         const QString encoding = text(postData, "encoding");
         const JsonValue *params = member(postData, "params");
-        if (bodyText && bodyText->IsString()) {
+        if (bodyText && bodyText->isString()) {
             if (encoding.isEmpty()) {
                 r->body = QByteArray(bodyText->text().data(), qsizetype(bodyText->text().size()));
             } else if (encoding == QLatin1String("base64")) {
@@ -727,8 +727,8 @@ private:
             } else {
                 return QStringLiteral("has a body in an encoding this program cannot read: %1.").arg(quotedForMessage(encoding));
             }
-        } else if (params && params->IsArray()) {
-            r->body = bodyFromParams(params->GetArray(), &r->contentType);
+        } else if (params && params->isArray()) {
+            r->body = bodyFromParams(params->children(), &r->contentType);
             *rebuilt = true;
         }
         return {};
