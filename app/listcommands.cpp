@@ -11,7 +11,9 @@
 #include "urllist/clipboardcopy.h"
 #include "urllist/listgrid.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QWebEngineHttpRequest>
@@ -62,7 +64,7 @@ TListGrid *ListCommands::menuList() const
     return qobject_cast<TListGrid *>(m_menu->property("popupComponent").value<QObject *>());
 }
 
-QString ListCommands::runSaveDialog(const QString &defaultSuffix, const QString &filter)
+QString ListCommands::runSaveDialog(const QString &defaultSuffix, const QString &filter, bool secretsChoice)
 {
     // Made on first use: the dialog lists a folder and watches it, which start-up need not pay for.
     if (!m_saveDialog) {
@@ -74,13 +76,22 @@ QString ListCommands::runSaveDialog(const QString &defaultSuffix, const QString 
         m_saveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
         m_saveDialog->setSizeGripEnabled(true);
         makeWindowModal(m_saveDialog);
+        // A HAR file leaves secrets out unless this is checked (for the program's run only).
+        m_includeSecretsBox = new QCheckBox(QStringLiteral("Include cookies, passwords and tokens"), m_saveDialog);
+        m_includeSecretsBox->setObjectName(QStringLiteral("IncludeSecrets1"));
+        if (auto *grid = qobject_cast<QGridLayout *>(m_saveDialog->layout()))
+            grid->addWidget(m_includeSecretsBox, grid->rowCount(), 0, 1, grid->columnCount());
     }
+    m_includeSecretsBox->setVisible(secretsChoice);
+    m_includeSecretsBox->setChecked(m_includeSecrets);
     m_saveDialog->setDefaultSuffix(defaultSuffix);
     m_saveDialog->setNameFilter(filter);
     if (!m_lastSaveName.isEmpty())
         m_saveDialog->selectFile(m_lastSaveName);
     if (m_saveDialog->exec() != QDialog::Accepted)
         return {};
+    if (secretsChoice)
+        m_includeSecrets = m_includeSecretsBox->isChecked();
     const QStringList files = m_saveDialog->selectedFiles();
     if (files.isEmpty())
         return {};
@@ -122,7 +133,7 @@ void ListCommands::SaveToFileHTM1Click()
 
 void ListCommands::SaveToFileHAR1Click()
 {
-    const QString name = runSaveDialog(QStringLiteral("har"), QStringLiteral("HAR Files (*.har)"));
+    const QString name = runSaveDialog(QStringLiteral("har"), QStringLiteral("HAR Files (*.har)"), true);
     if (!name.isEmpty())
         save(SaveKind::Har, name);
 }
@@ -147,7 +158,8 @@ bool ListCommands::save(SaveKind kind, const QString &fileName)
             m_list->SaveHtml(fileName, progress.ticker());
             break;
         case SaveKind::Har:
-            SaveHar(harRows(*m_list->session()), fileName, progress.ticker());
+            SaveHar(harRows(*m_list->session()), fileName, progress.ticker(),
+                    m_includeSecrets ? HarSecrets::Kept : HarSecrets::LeftOut);
             break;
         }
     } catch (const SaveCancelled &) {

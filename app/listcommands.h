@@ -5,6 +5,7 @@
 #include <QString>
 
 class QAction;
+class QCheckBox;
 class QFileDialog;
 class QMenu;
 class QWebEngineHttpRequest;
@@ -41,7 +42,8 @@ public:
     void showRequest(TListGrid *list, int row);
 
     enum class SaveKind { Csv, Html, Har };
-    // Writes the window's list to fileName as the save commands do once a name is chosen. A save
+    // Writes the window's list to fileName as the save commands do once a name is chosen (a HAR
+    // file without secrets unless the save dialog's IncludeSecrets1 was checked last time). A save
     // that runs longer than the progress delay shows its progress with Cancel; a cancelled save
     // leaves the file as it was. The list may change meanwhile: the rows are written as they were
     // when the save began. Failures throw as the writers do. Returns false when the user
@@ -62,12 +64,16 @@ private:
     // The list the menu was opened on, if any.
     TListGrid *menuList() const;
     // Runs the save dialog; returns the chosen file name, or an empty text when cancelled.
-    QString runSaveDialog(const QString &defaultSuffix, const QString &filter);
+    // secretsChoice: the dialog shows "Include cookies, passwords and tokens" (IncludeSecrets1),
+    // which keeps its state for later saves.
+    QString runSaveDialog(const QString &defaultSuffix, const QString &filter, bool secretsChoice = false);
 
     TListGrid *m_list;
     QWidget *m_window;
     QMenu *m_menu;
     QPointer<QFileDialog> m_saveDialog;
+    QCheckBox *m_includeSecretsBox = nullptr; // the save dialog's
+    bool m_includeSecrets = false;
     QPointer<TRequestWindow> m_requestWindow;
     QString m_lastSaveName;
     int m_progressDelay = 1000;

@@ -1,16 +1,20 @@
 #include "core/harreader.h"
 
 #include "core/ansitext.h"
-#include "core/jsonscanner.h"
+#include "core/jsonstream.h"
 #include "core/requestbody.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSet>
 #include <QUrl>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -24,6 +28,7 @@ struct Outline
     QString creator;
     QList<std::pair<qsizetype, qsizetype>> entries; // from, to
     bool anyResourceType = false;
+    bool redacted = false; // the log says the file was saved without secrets
     // Told how far the walk has come now and then (in bytes); returning false stops it.
     std::function<bool(qsizetype done)> progress;
     bool cancelled = false;
@@ -36,119 +41,484 @@ qint64 progressStep(qint64 total)
     return std::max<qint64>(total / 100, 1);
 }
 
-QString jsonFault(const JsonScanner &scanner)
-{
-    if (scanner.truncated())
-        return QStringLiteral("it is cut short (%1).").arg(scanner.error());
-    return QStringLiteral("it is not valid JSON (%1).").arg(scanner.error());
-}
+// Deeper than any file we read needs; it keeps a hostile file from exhausting the stack.
+constexpr size_t kMaxDepth = 512;
 
-// The "entries" list: each entry's place, and whether any of them says what kind of resource it
-// was.
-QString outlineEntries(JsonScanner &scanner, Outline *out)
+class JsonTree;
+
+// One value of an entry read into a JsonTree: what reading a row needs of it.
+class JsonValue
 {
-    out->entries.clear();
-    if (scanner.peek() != '[')
-        return scanner.skipValue() ? QStringLiteral("its log's \"entries\" is not a list.") : jsonFault(scanner);
-    scanner.enterArray();
-    bool first = true;
-    bool done = false;
-    const qint64 step = progressStep(scanner.size());
-    qint64 reported = scanner.position();
-    qsizetype reportedEntry = 0;
-    while (scanner.nextElement(first, &done) && !done) {
-        if (out->progress
-            && (scanner.position() - reported >= step || out->entries.size() - reportedEntry >= kEntriesStep)) {
-            reported = scanner.position();
-            reportedEntry = out->entries.size();
-            if (!out->progress(reported)) {
-                out->cancelled = true;
-                return QStringLiteral("cancelled");
+public:
+    enum class Kind : quint8 { Null, False, True, Number, String, Object, Array };
+
+    bool isNull() const { return m_kind == Kind::Null; }
+    bool isBool() const { return m_kind == Kind::False || m_kind == Kind::True; }
+    bool toBool() const { return m_kind == Kind::True; }
+    bool isString() const { return m_kind == Kind::String; }
+    bool isObject() const { return m_kind == Kind::Object; }
+    bool isArray() const { return m_kind == Kind::Array; }
+    std::string_view text() const; // a string's UTF-8; a member's name is key()
+    std::string_view key() const;
+    qsizetype size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+
+    // The elements of an array, the members of an object, in order.
+    class Children
+    {
+    public:
+        class Iterator
+        {
+        public:
+            Iterator(const JsonTree *tree, int at) : m_tree(tree), m_at(at) {}
+            const JsonValue &operator*() const;
+            Iterator &operator++();
+            bool operator!=(const Iterator &other) const { return m_at != other.m_at; }
+
+        private:
+            const JsonTree *m_tree;
+            int m_at;
+        };
+        Iterator begin() const { return {m_tree, m_first}; }
+        Iterator end() const { return {m_tree, -1}; }
+
+        const JsonTree *m_tree;
+        int m_first;
+    };
+    Children children() const { return {m_tree, m_first}; }
+
+private:
+    friend class JsonTree;
+    const JsonTree *m_tree = nullptr;
+    Kind m_kind = Kind::Null;
+    int m_first = -1; // the first element or member
+    int m_next = -1;  // the next one of the same array or object
+    int m_count = 0;
+    qsizetype m_keyAt = 0, m_keyLength = 0, m_textAt = 0, m_textLength = 0; // in the tree's chars
+};
+
+// An entry parsed whole with RapidJSON's events, into values that keep their texts in one buffer.
+// Both are kept from entry to entry, so that reading a large file allocates next to nothing.
+class JsonTree : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonTree>
+{
+public:
+    // Parses document's bytes from..to; false with the reader's error when they are not JSON
+    // (valid UTF-8 included).
+    bool parse(QByteArrayView document, qsizetype from, qsizetype to, rapidjson::ParseResult *result)
+    {
+        m_values.clear();
+        m_chars.clear();
+        m_open.clear();
+        JsonByteStream stream(document.first(to), from);
+        *result = m_reader.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag>(stream, *this);
+        return !result->IsError() && !m_values.empty();
+    }
+    const JsonValue &root() const { return m_values.front(); }
+    const JsonValue &at(int i) const { return m_values[size_t(i)]; }
+    const char *chars(qsizetype at) const { return m_chars.data() + at; }
+
+    bool Null() { return add(JsonValue::Kind::Null); }
+    bool Bool(bool flag) { return add(flag ? JsonValue::Kind::True : JsonValue::Kind::False); }
+    bool RawNumber(const char *, rapidjson::SizeType, bool) { return add(JsonValue::Kind::Number); }
+    bool String(const char *text, rapidjson::SizeType length, bool)
+    {
+        if (!add(JsonValue::Kind::String))
+            return false;
+        m_values.back().m_textAt = qsizetype(m_chars.size());
+        m_values.back().m_textLength = qsizetype(length);
+        m_chars.append(text, length);
+        return true;
+    }
+    bool StartObject() { return add(JsonValue::Kind::Object) && open(); }
+    bool StartArray() { return add(JsonValue::Kind::Array) && open(); }
+    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool EndArray(rapidjson::SizeType) { return close(); }
+    bool Key(const char *name, rapidjson::SizeType length, bool)
+    {
+        m_keyAt = qsizetype(m_chars.size());
+        m_keyLength = qsizetype(length);
+        m_chars.append(name, length);
+        return true;
+    }
+
+private:
+    struct Open
+    {
+        int value;
+        int last; // its last element or member so far; -1: none
+    };
+
+    bool add(JsonValue::Kind kind)
+    {
+        const int index = int(m_values.size());
+        JsonValue &v = m_values.emplace_back();
+        v.m_tree = this;
+        v.m_kind = kind;
+        if (!m_open.empty()) {
+            Open &parent = m_open.back();
+            JsonValue &p = m_values[size_t(parent.value)];
+            if (p.m_kind == JsonValue::Kind::Object) {
+                v.m_keyAt = m_keyAt;
+                v.m_keyLength = m_keyLength;
             }
+            if (parent.last < 0)
+                p.m_first = index;
+            else
+                m_values[size_t(parent.last)].m_next = index;
+            parent.last = index;
+            ++p.m_count;
         }
-        if (scanner.peek() != '{') {
-            if (!scanner.skipValue())
-                return jsonFault(scanner);
-            return QStringLiteral("entry %1 is not an object.").arg(out->entries.size() + 1);
-        }
-        const qsizetype from = scanner.position();
-        scanner.enterObject();
-        bool firstMember = true;
-        bool end = false;
-        QString key;
-        while (scanner.nextMember(firstMember, &key, &end) && !end) {
-            if (key == QLatin1String("_resourceType"))
-                out->anyResourceType = true;
-            if (!scanner.skipValue())
-                return jsonFault(scanner);
-        }
-        if (!end)
-            return jsonFault(scanner);
-        out->entries.append({from, scanner.position()});
+        return true;
     }
-    return done ? QString() : jsonFault(scanner);
+    bool open()
+    {
+        if (m_open.size() >= kMaxDepth)
+            return false;
+        m_open.push_back({int(m_values.size()) - 1, -1});
+        return true;
+    }
+    bool close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    rapidjson::Reader m_reader;
+    std::vector<JsonValue> m_values;
+    std::string m_chars;
+    std::vector<Open> m_open;
+    qsizetype m_keyAt = 0;
+    qsizetype m_keyLength = 0;
+};
+
+std::string_view JsonValue::text() const
+{
+    return {m_tree->chars(m_textAt), size_t(m_textLength)};
 }
 
-QString outlineLog(JsonScanner &scanner, QByteArrayView document, Outline *out, bool *hasEntries)
+std::string_view JsonValue::key() const
 {
-    if (scanner.peek() != '{')
-        return scanner.skipValue() ? QStringLiteral("its \"log\" is not an object.") : jsonFault(scanner);
-    scanner.enterObject();
-    bool first = true;
-    bool done = false;
-    QString key;
-    while (scanner.nextMember(first, &key, &done) && !done) {
-        if (key == QLatin1String("entries")) {
-            *hasEntries = true;
-            const QString fault = outlineEntries(scanner, out);
-            if (!fault.isEmpty())
-                return fault;
-        } else if (key == QLatin1String("creator") && scanner.peek() == '{') {
-            const qsizetype from = scanner.position();
-            if (!scanner.skipValue())
-                return jsonFault(scanner);
-            const QByteArray creator = QByteArray::fromRawData(document.data() + from, scanner.position() - from);
-            out->creator = QJsonDocument::fromJson(creator).object().value(QLatin1String("name")).toString();
-        } else if (!scanner.skipValue()) {
-            return jsonFault(scanner);
+    return {m_tree->chars(m_keyAt), size_t(m_keyLength)};
+}
+
+const JsonValue &JsonValue::Children::Iterator::operator*() const
+{
+    return m_tree->at(m_at);
+}
+
+JsonValue::Children::Iterator &JsonValue::Children::Iterator::operator++()
+{
+    m_at = m_tree->at(m_at).m_next;
+    return *this;
+}
+
+// An object's member by name; null when the value is no object or has no such member.
+const JsonValue *member(const JsonValue &object, const char *name)
+{
+    if (!object.isObject())
+        return nullptr;
+    const std::string_view wanted(name);
+    for (const JsonValue &m : object.children())
+        if (m.key() == wanted)
+            return &m;
+    return nullptr;
+}
+
+QString text(const JsonValue *value)
+{
+    if (!value || !value->isString())
+        return {};
+    const std::string_view t = value->text();
+    return QString::fromUtf8(t.data(), qsizetype(t.size()));
+}
+
+QString text(const JsonValue &object, const char *name)
+{
+    return text(member(object, name));
+}
+
+bool isObject(const JsonValue *value)
+{
+    return value && value->isObject();
+}
+
+
+QString describe(char c)
+{
+    if (c >= 0x20 && c < 0x7f)
+        return QStringLiteral("'%1'").arg(QLatin1Char(c));
+    return QStringLiteral("byte 0x%1").arg(uint(uchar(c)), 2, 16, QLatin1Char('0'));
+}
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// What is wrong with the JSON at offset, which the reader stopped at with that error; *cut tells
+// whether the fault is that the text ends too soon.
+QString syntaxReason(rapidjson::ParseErrorCode code, qsizetype offset, QByteArrayView document, bool *cut = nullptr)
+{
+    const qsizetype size = document.size();
+    bool ends = offset >= size;
+    const char at = ends ? '\0' : document[offset];
+    auto expected = [&](const char *what) {
+        return QStringLiteral("%1 was expected at byte %2, not %3").arg(QLatin1String(what)).arg(offset).arg(describe(at));
+    };
+    QString reason;
+    if (!ends) {
+        switch (code) {
+        case rapidjson::kParseErrorDocumentRootNotSingular:
+            reason = QStringLiteral("more follows its end, at byte %1").arg(offset);
+            break;
+        case rapidjson::kParseErrorValueInvalid: reason = expected("a value"); break;
+        case rapidjson::kParseErrorObjectMissName: reason = expected("a member name"); break;
+        case rapidjson::kParseErrorObjectMissColon: reason = expected("':'"); break;
+        case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket: reason = expected("',' or '}'"); break;
+        case rapidjson::kParseErrorArrayMissCommaOrSquareBracket: reason = expected("',' or ']'"); break;
+        case rapidjson::kParseErrorStringEscapeInvalid:
+        case rapidjson::kParseErrorStringMissQuotationMark:
+            if (at != '\\')
+                reason = QStringLiteral("a string holds the control %1 at byte %2").arg(describe(at)).arg(offset);
+            else if (offset + 1 >= size)
+                ends = true;
+            else
+                reason = QStringLiteral("a string has the unknown escape \\%1 at byte %2").arg(QLatin1Char(document[offset + 1])).arg(offset);
+            break;
+        case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex: {
+            // At the escape's backslash: "\u" and the digits, which may be all the text has left.
+            qsizetype digit = offset + 2;
+            while (digit < size && digit < offset + 6 && isHexDigit(document[digit]))
+                ++digit;
+            ends = digit >= size;
+            reason = QStringLiteral("a \\u escape is not followed by four hex digits at byte %1").arg(offset);
+            break;
+        }
+        case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+            ends = offset + 12 > size;
+            reason = QStringLiteral("the \\u escape at byte %1 is half of a surrogate pair").arg(offset);
+            break;
+        case rapidjson::kParseErrorStringInvalidEncoding:
+            reason = QStringLiteral("a string is not valid UTF-8 at byte %1").arg(offset);
+            break;
+        case rapidjson::kParseErrorNumberTooBig:
+        case rapidjson::kParseErrorNumberMissFraction:
+        case rapidjson::kParseErrorNumberMissExponent:
+            reason = QStringLiteral("the number at byte %1 is not one").arg(offset);
+            break;
+        default:
+            reason = QStringLiteral("%1 at byte %2").arg(QLatin1String(rapidjson::GetParseError_En(code))).arg(offset);
+            break;
         }
     }
-    return done ? QString() : jsonFault(scanner);
+    if (ends)
+        reason = QStringLiteral("the text ends at byte %1, inside its JSON").arg(size);
+    if (cut)
+        *cut = ends;
+    return reason;
 }
+
+QString syntaxFault(rapidjson::ParseErrorCode code, qsizetype offset, QByteArrayView document)
+{
+    bool cut = false;
+    const QString reason = syntaxReason(code, offset, document, &cut);
+    return (cut ? QStringLiteral("it is cut short (%1).") : QStringLiteral("it is not valid JSON (%1).")).arg(reason);
+}
+
+// RapidJSON's events over the whole document: the place of the log's creator and of each entry,
+// whether any entry has a "_resourceType", and what is wrong with the document's shape. A fault
+// of shape is told once the value at fault has been read whole, as a fault of syntax before it
+// comes first.
+class OutlineHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, OutlineHandler>
+{
+public:
+    OutlineHandler(const JsonByteStream &stream, Outline *out, qsizetype progressStep)
+        : m_stream(stream), m_out(out), m_step(progressStep)
+    {
+    }
+
+    bool rootIsObject = false;
+    bool redacted = false; // the log says its secrets were left out
+    bool hasLog = false;
+    bool hasEntries = false;
+    std::pair<qsizetype, qsizetype> creator{-1, -1};
+    QString fault; // of shape, or of nesting; the reader then stops
+
+    bool Default() { return value(false); }
+    bool Bool(bool flag)
+    {
+        if (flag && m_key == KeyKind::Redacted)
+            redacted = true;
+        return value(false);
+    }
+    bool RawNumber(const char *, rapidjson::SizeType, bool) { return value(false); }
+    bool String(const char *, rapidjson::SizeType, bool) { return value(false); }
+    bool StartObject() { return value(true); }
+    bool StartArray() { return value(false, true); }
+    bool EndObject(rapidjson::SizeType) { return end(); }
+    bool EndArray(rapidjson::SizeType) { return end(); }
+
+    bool Key(const char *name, rapidjson::SizeType length, bool)
+    {
+        const std::string_view key(name, length);
+        m_key = KeyKind::Other;
+        switch (m_open.back()) {
+        case Role::Root:
+            if (key == "log")
+                m_key = KeyKind::Log;
+            break;
+        case Role::Log:
+            if (key == "entries")
+                m_key = KeyKind::Entries;
+            else if (key == "creator")
+                m_key = KeyKind::Creator;
+            else if (key == "_redacted")
+                m_key = KeyKind::Redacted;
+            break;
+        case Role::Entry:
+            if (key == "_resourceType")
+                m_out->anyResourceType = true;
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+private:
+    // What an open object or array is to the outline; the Not... ones are values of the wrong
+    // kind, whose fault is told at their end.
+    enum class Role : quint8 { Other, Root, Log, Entries, Entry, Creator, NotLog, NotEntries, NotEntry };
+    enum class KeyKind : quint8 { Other, Log, Entries, Creator, Redacted };
+
+    // A value begins: an object (open), an array (open, array) or a value without parts.
+    bool value(bool object, bool array = false)
+    {
+        const bool opens = object || array;
+        const KeyKind key = m_key;
+        m_key = KeyKind::Other;
+        Role role = Role::Other;
+        if (m_open.empty()) {
+            rootIsObject = object;
+            role = object ? Role::Root : Role::Other;
+        } else if (m_open.back() == Role::Root && key == KeyKind::Log) {
+            hasLog = true;
+            role = object ? Role::Log : Role::NotLog;
+        } else if (m_open.back() == Role::Log && key == KeyKind::Entries) {
+            hasEntries = true;
+            m_out->entries.clear();
+            role = array ? Role::Entries : Role::NotEntries;
+        } else if (m_open.back() == Role::Log && key == KeyKind::Creator && object) {
+            role = Role::Creator;
+            creator.first = qsizetype(m_stream.Tell()) - 1;
+        } else if (m_open.back() == Role::Entries) {
+            if (!progressed())
+                return false;
+            role = object ? Role::Entry : Role::NotEntry;
+            m_from = qsizetype(m_stream.Tell()) - 1;
+        }
+        if (!opens)
+            return role == Role::Other || faultOf(role);
+        if (m_open.size() >= kMaxDepth) {
+            fault = QStringLiteral("it is not valid JSON (its values nest more than %1 deep at byte %2).")
+                        .arg(kMaxDepth)
+                        .arg(m_stream.Tell() - 1);
+            return false;
+        }
+        m_open.push_back(role);
+        return true;
+    }
+
+    bool end()
+    {
+        const Role role = m_open.back();
+        m_open.pop_back();
+        if (role == Role::Entry)
+            m_out->entries.append({m_from, qsizetype(m_stream.Tell())});
+        else if (role == Role::Creator)
+            creator.second = qsizetype(m_stream.Tell());
+        return faultOf(role);
+    }
+
+    // False, with the fault, when a value of that role has the wrong kind.
+    bool faultOf(Role role)
+    {
+        switch (role) {
+        case Role::NotLog:
+            fault = QStringLiteral("its \"log\" is not an object.");
+            return false;
+        case Role::NotEntries:
+            fault = QStringLiteral("its log's \"entries\" is not a list.");
+            return false;
+        case Role::NotEntry:
+            fault = QStringLiteral("entry %1 is not an object.").arg(m_out->entries.size() + 1);
+            return false;
+        default:
+            return true;
+        }
+    }
+
+    // Tells the progress now and then, as each entry begins; false when it was cancelled.
+    bool progressed()
+    {
+        if (!m_out->progress)
+            return true;
+        const qsizetype at = qsizetype(m_stream.Tell());
+        if (at - m_reported < m_step && m_out->entries.size() - m_reportedEntry < kEntriesStep)
+            return true;
+        m_reported = at;
+        m_reportedEntry = m_out->entries.size();
+        if (m_out->progress(at))
+            return true;
+        m_out->cancelled = true;
+        return false;
+    }
+
+    const JsonByteStream &m_stream;
+    Outline *m_out;
+    std::vector<Role> m_open;
+    KeyKind m_key = KeyKind::Other;
+    qsizetype m_from = 0;
+    qsizetype m_reported = 0;
+    qsizetype m_reportedEntry = 0;
+    const qsizetype m_step;
+};
 
 // Finds the log's creator and entries, checking the syntax of the whole document on the way.
 QString outline(QByteArrayView document, Outline *out)
 {
-    JsonScanner scanner(document);
-    if (scanner.peek() == '\0')
+    // A UTF-8 byte order mark before the text is passed over.
+    JsonByteStream stream(document, document.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    OutlineHandler handler(stream, out, progressStep(document.size()));
+    rapidjson::Reader reader;
+    // Numbers are only passed over: as text, none is too large.
+    constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
+    const rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, handler);
+    if (out->cancelled)
+        return QStringLiteral("cancelled");
+    if (!handler.fault.isEmpty())
+        return handler.fault;
+    if (parsed.Code() == rapidjson::kParseErrorDocumentEmpty)
         return QStringLiteral("it is empty.");
-    if (scanner.peek() != '{') {
-        if (scanner.skipValue() && scanner.finish())
-            return QStringLiteral("its JSON is not an object.");
-        return jsonFault(scanner);
-    }
-    scanner.enterObject();
-    bool first = true;
-    bool done = false;
-    bool hasLog = false;
-    bool hasEntries = false;
-    QString key;
-    while (scanner.nextMember(first, &key, &done) && !done) {
-        if (key == QLatin1String("log")) {
-            hasLog = true;
-            const QString fault = outlineLog(scanner, document, out, &hasEntries);
-            if (!fault.isEmpty())
-                return fault;
-        } else if (!scanner.skipValue()) {
-            return jsonFault(scanner);
-        }
-    }
-    if (!done || !scanner.finish())
-        return jsonFault(scanner);
-    if (!hasLog)
+    if (parsed.IsError())
+        return syntaxFault(parsed.Code(), qsizetype(parsed.Offset()), document);
+    // The reader takes a zero byte for the end of the text.
+    if (qsizetype(stream.Tell()) < document.size())
+        return syntaxFault(rapidjson::kParseErrorDocumentRootNotSingular, qsizetype(stream.Tell()), document);
+    if (!handler.rootIsObject)
+        return QStringLiteral("its JSON is not an object.");
+    if (!handler.hasLog)
         return QStringLiteral("it has no \"log\".");
-    if (!hasEntries)
+    if (!handler.hasEntries)
         return QStringLiteral("its log has no \"entries\".");
+    out->redacted = handler.redacted;
+    if (handler.creator.second > handler.creator.first) {
+        const auto [from, to] = handler.creator;
+        JsonTree creator;
+        rapidjson::ParseResult creatorParsed;
+        if (creator.parse(document, from, to, &creatorParsed))
+            out->creator = text(creator.root(), "name");
+    }
     return {};
 }
 
@@ -192,15 +562,15 @@ QByteArray multipartQuoted(const QString &text)
     return '"' + out + '"';
 }
 
-QString paramText(const QJsonValue &param, QLatin1String name)
+QString paramText(const JsonValue &param, const char *name)
 {
-    return param.toObject().value(name).toString();
+    return text(param, name);
 }
 
 // A body made again from the form fields a file gives in place of its text, in the encoding its
 // Content-Type names (a Content-Type that has none becomes urlencoded's; a multipart one
 // without a boundary gets one).
-QByteArray bodyFromParams(const QJsonArray &params, QByteArray *contentType)
+QByteArray bodyFromParams(const JsonValue::Children &params, QByteArray *contentType)
 {
     const QByteArray media = contentMediaType(*contentType);
     QByteArray body;
@@ -208,33 +578,32 @@ QByteArray bodyFromParams(const QJsonArray &params, QByteArray *contentType)
         QByteArray boundary = contentTypeParameter(*contentType, "boundary");
         if (boundary.isEmpty()) {
             boundary = "----TrailscribeRebuiltBoundary";
-            for (const QJsonValue &p : params)
-                while (paramText(p, QLatin1String("value")).toUtf8().contains(boundary))
+            for (const JsonValue &p : params)
+                while (paramText(p, "value").toUtf8().contains(boundary))
                     boundary += 'x';
             *contentType = "multipart/form-data; boundary=" + boundary;
         }
-        for (const QJsonValue &p : params) {
-            const QJsonObject part = p.toObject();
+        for (const JsonValue &p : params) {
             body += "--" + boundary + "\r\nContent-Disposition: form-data; name="
-                + multipartQuoted(paramText(p, QLatin1String("name")));
-            if (part.contains(QLatin1String("fileName")))
-                body += "; filename=" + multipartQuoted(paramText(p, QLatin1String("fileName")));
+                + multipartQuoted(paramText(p, "name"));
+            if (member(p, "fileName"))
+                body += "; filename=" + multipartQuoted(paramText(p, "fileName"));
             body += "\r\n";
-            const QString type = paramText(p, QLatin1String("contentType"));
+            const QString type = paramText(p, "contentType");
             if (!type.isEmpty())
                 body += "Content-Type: " + type.toLatin1() + "\r\n";
-            body += "\r\n" + paramText(p, QLatin1String("value")).toUtf8() + "\r\n";
+            body += "\r\n" + paramText(p, "value").toUtf8() + "\r\n";
         }
         body += "--" + boundary + "--\r\n";
     } else if (media == "text/plain") {
-        for (const QJsonValue &p : params)
-            body += paramText(p, QLatin1String("name")).toUtf8() + '=' + paramText(p, QLatin1String("value")).toUtf8() + "\r\n";
+        for (const JsonValue &p : params)
+            body += paramText(p, "name").toUtf8() + '=' + paramText(p, "value").toUtf8() + "\r\n";
     } else {
-        for (const QJsonValue &p : params) {
+        for (const JsonValue &p : params) {
             if (!body.isEmpty())
                 body += '&';
-            body += formUrlEncoded(paramText(p, QLatin1String("name"))) + '='
-                + formUrlEncoded(paramText(p, QLatin1String("value")));
+            body += formUrlEncoded(paramText(p, "name")) + '='
+                + formUrlEncoded(paramText(p, "value"));
         }
         if (contentType->isEmpty())
             *contentType = "application/x-www-form-urlencoded";
@@ -268,24 +637,28 @@ public:
     {
     }
 
-    QString read(const QJsonObject &entry, HarRow *row)
+    // Whether an entry read so far said what was taken out of it.
+    bool anyRedacted() const { return m_redacted; }
+
+    QString read(const JsonValue &entry, HarRow *row)
     {
         RequestRecord &r = row->request;
-        const QJsonObject request = entry.value(QLatin1String("request")).toObject();
-        if (request.isEmpty())
+        const JsonValue *request = member(entry, "request");
+        if (!isObject(request) || request->size() == 0)
             return QStringLiteral("has no request.");
-        r.method = request.value(QLatin1String("method")).toString().toLatin1();
+        r.method = text(*request, "method").toLatin1();
         if (r.method.isEmpty())
             return QStringLiteral("has no request method.");
-        const QJsonValue url = request.value(QLatin1String("url"));
+        const JsonValue *url = member(*request, "url");
+        const QString address = text(url);
         // Our own files hold the list's address cells as they were, whatever was typed in them.
-        if (!url.isString() || (!m_ours && url.toString().isEmpty()))
+        if (!url || !url->isString() || (!m_ours && address.isEmpty()))
             return QStringLiteral("has no request address.");
-        if (!m_ours && !isUrl(url.toString()))
-            return QStringLiteral("has an address that is not a URL: %1.").arg(quotedForMessage(url.toString()));
-        row->url = toAnsi(url.toString());
+        if (!m_ours && !isUrl(address))
+            return QStringLiteral("has an address that is not a URL: %1.").arg(quotedForMessage(address));
+        row->url = toAnsi(address);
 
-        const QString started = entry.value(QLatin1String("startedDateTime")).toString();
+        const QString started = text(entry, "startedDateTime");
         const QDateTime when = QDateTime::fromString(started, Qt::ISODateWithMs);
         if (!when.isValid() || !started.contains(QLatin1Char('T')))
             return started.isEmpty() ? QStringLiteral("has no start time (startedDateTime).")
@@ -293,29 +666,38 @@ public:
         r.recorded = when.toUTC();
 
         bool rebuilt = false;
-        const QJsonValue postData = request.value(QLatin1String("postData"));
-        if (!postData.isUndefined() && !postData.isNull()) {
-            if (!postData.isObject())
+        const JsonValue *postData = member(*request, "postData");
+        if (postData && !postData->isNull()) {
+            if (!postData->isObject())
                 return QStringLiteral("has a postData that is not an object.");
-            const QString fault = readBody(postData.toObject(), &r, &rebuilt);
+            const QString fault = readBody(*postData, &r, &rebuilt);
             if (!fault.isEmpty())
                 return fault;
             r.source = BodySource::HarFile;
         }
 
         if (m_ours) {
-            const QString window = entry.value(QLatin1String("_window")).toString();
+            const QString window = text(entry, "_window");
             r.window = window == windowName(RequestWindow::Main)       ? RequestWindow::Main
                 : window == windowName(RequestWindow::External) ? RequestWindow::External
                                                                   : RequestWindow::Unknown;
-            const QString frame = entry.value(QLatin1String("_frame")).toString();
+            const QString frame = text(entry, "_frame");
             r.frame = frame == frameName(RequestFrame::Frame)      ? RequestFrame::Frame
                 : frame == frameName(RequestFrame::TopLevel) ? RequestFrame::TopLevel
                                                              : RequestFrame::Unknown;
-            r.doubt = entry.value(QLatin1String("_doubt")).toString();
+            r.doubt = text(entry, "_doubt");
             if (rebuilt)
                 r.doubt += (r.doubt.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("The body was rebuilt from its fields.");
-            r.boundaryRemade = entry.value(QLatin1String("_boundaryRemade")).toBool();
+            if (const JsonValue *taken = member(entry, "_redacted"); taken && taken->isArray() && !taken->isEmpty()) {
+                QStringList what;
+                for (const JsonValue &item : taken->children())
+                    what << text(&item);
+                r.doubt += (r.doubt.isEmpty() ? QString() : QStringLiteral(" "))
+                    + QStringLiteral("Secrets were left out when the file was saved (%1).").arg(what.join(QStringLiteral(", ")));
+                m_redacted = true;
+            }
+            const JsonValue *remade = member(entry, "_boundaryRemade");
+            r.boundaryRemade = remade && remade->isBool() && remade->toBool();
         } else {
             // Another program's file does not say which window or frame made a request.
             r.window = RequestWindow::Unknown;
@@ -329,16 +711,17 @@ public:
     }
 
 private:
-    static QString readBody(const QJsonObject &postData, RequestRecord *r, bool *rebuilt)
+    static QString readBody(const JsonValue &postData, RequestRecord *r, bool *rebuilt)
     {
-        r->contentType = postData.value(QLatin1String("mimeType")).toString().toLatin1();
-        const QJsonValue text = postData.value(QLatin1String("text"));
-        const QString encoding = postData.value(QLatin1String("encoding")).toString();
-        if (text.isString()) {
+        r->contentType = text(postData, "mimeType").toLatin1();
+        const JsonValue *bodyText = member(postData, "text");
+        const QString encoding = text(postData, "encoding");
+        const JsonValue *params = member(postData, "params");
+        if (bodyText && bodyText->isString()) {
             if (encoding.isEmpty()) {
-                r->body = text.toString().toUtf8();
+                r->body = QByteArray(bodyText->text().data(), qsizetype(bodyText->text().size()));
             } else if (encoding == QLatin1String("base64")) {
-                const QByteArray encoded = text.toString().toLatin1();
+                const QByteArray encoded = text(bodyText).toLatin1();
                 auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
                 // Qt lets a lone last character pass, though it holds no whole byte.
                 const qsizetype digits = encoded.size() - (encoded.endsWith("==") ? 2 : encoded.endsWith('=') ? 1 : 0);
@@ -348,8 +731,8 @@ private:
             } else {
                 return QStringLiteral("has a body in an encoding this program cannot read: %1.").arg(quotedForMessage(encoding));
             }
-        } else if (postData.value(QLatin1String("params")).isArray()) {
-            r->body = bodyFromParams(postData.value(QLatin1String("params")).toArray(), &r->contentType);
+        } else if (params && params->isArray()) {
+            r->body = bodyFromParams(params->children(), &r->contentType);
             *rebuilt = true;
         }
         return {};
@@ -361,6 +744,7 @@ private:
     const QString m_doubtRebuilt;
     QSet<QByteArray> m_bytes;
     QSet<QString> m_texts;
+    bool m_redacted = false;
 };
 
 HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progress, const QString &subject)
@@ -395,25 +779,24 @@ HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progr
     result.ours = outlined.creator == kOurCreator;
 
     EntryReader reader(result.ours, outlined.creator);
+    JsonTree entry;
     result.rows.reserve(outlined.entries.size());
     const qint64 step = progressStep(size);
     qint64 reported = 0;
     qsizetype reportedEntry = 0;
     for (qsizetype i = 0; i < outlined.entries.size(); ++i) {
         const auto [from, to] = outlined.entries.at(i);
-        const QByteArray text = QByteArray::fromRawData(document.data() + from, to - from);
-        QJsonParseError error;
-        const QJsonObject entry = QJsonDocument::fromJson(text, &error).object();
+        // Each entry is parsed on its own into a tree whose memory the next one reuses. Its text
+        // must be valid UTF-8, which the walk over the whole document did not check.
+        rapidjson::ParseResult parsed;
         const QString number = QStringLiteral("entry %1 ").arg(i + 1);
-        if (error.error != QJsonParseError::NoError)
-            return failed(number + QStringLiteral("is not valid JSON (%1 at byte %2).")
-                                       .arg(error.errorString())
-                                       .arg(from + error.offset));
-        const bool page = !outlined.anyResourceType
-            || entry.value(QLatin1String("_resourceType")).toString() == QLatin1String("document");
+        if (!entry.parse(document, from, to, &parsed))
+            return failed(number + QStringLiteral("is not valid JSON (%1).")
+                                       .arg(syntaxReason(parsed.Code(), qsizetype(parsed.Offset()), document)));
+        const bool page = !outlined.anyResourceType || text(entry.root(), "_resourceType") == QLatin1String("document");
         if (page) {
             HarRow row;
-            const QString entryFault = reader.read(entry, &row);
+            const QString entryFault = reader.read(entry.root(), &row);
             if (!entryFault.isEmpty())
                 return failed(number + entryFault);
             result.rows.append(std::move(row));
@@ -428,6 +811,7 @@ HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progr
     }
     if (progress && !progress(total, total))
         return cancelled();
+    result.redacted = result.ours && (outlined.redacted || reader.anyRedacted());
     return result;
 }
 

@@ -14,6 +14,9 @@ struct HarReadResult
     QList<HarRow> rows;
     QString creator; // the name of the program that wrote the file; empty when it gives none
     bool ours = false; // written by Trailscribe: the rows come back with everything it wrote
+    // Saved by Trailscribe without secrets: the rows hold "[REDACTED]" where values were taken
+    // out, and each row that lost any says so in its doubt.
+    bool redacted = false;
     QString error;   // why nothing was read; empty when the file was read
 };
 
@@ -26,7 +29,8 @@ using HarReadProgress = std::function<bool(qint64 done, qint64 total)>;
 //
 // A file Trailscribe wrote comes back as it was written: each entry's method, address, body
 // (base64 where the entry says so), Content-Type, time, window, frame, doubt and remade boundary;
-// its rows' bodies come from the file (BodySource::HarFile) where the entry has one.
+// its rows' bodies come from the file (BodySource::HarFile) where the entry has one. An entry saved
+// without its secrets keeps its marks, and its doubt says what was taken out.
 //
 // From another program's file (a browser saves every resource of a page) only the pages are
 // taken: the entries marked "_resourceType": "document" when any entry has a "_resourceType",

@@ -1,6 +1,7 @@
 #include "core/harwriter.h"
 
 #include "core/ansitext.h"
+#include "core/harredaction.h"
 #include "core/hexdigit.h"
 #include "core/requestbody.h"
 #include "core/utctime.h"
@@ -303,7 +304,7 @@ void postData(JsonWriter &json, const RequestRecord &request)
     json.endObject();
 }
 
-void harRequest(JsonWriter &json, const QByteArray &url, const RequestRecord &r)
+void harRequest(JsonWriter &json, const QByteArray &url, const RequestRecord &r, HarSecrets secrets)
 {
     json.beginObject();
     json.name("bodySize");
@@ -318,7 +319,8 @@ void harRequest(JsonWriter &json, const QByteArray &url, const RequestRecord &r)
         json.name("name");
         json.value(QStringLiteral("Content-Type"));
         json.name("value");
-        json.value(QString::fromLatin1(r.contentType));
+        json.value(QString::fromLatin1(secrets == HarSecrets::LeftOut ? sharedHeaderValue("Content-Type", r.contentType)
+                                                                       : r.contentType));
         json.endObject();
     }
     json.endArray();
@@ -392,7 +394,8 @@ QString startedDateTime(const QDateTime &recorded)
     return when.toString(Qt::ISODateWithMs);
 }
 
-void harEntry(JsonWriter &json, const QByteArray &url, const RequestRecord &r)
+// taken: what was left out of the entry; null when the file keeps its secrets.
+void harEntry(JsonWriter &json, const QByteArray &url, const RequestRecord &r, const QStringList *taken)
 {
     json.beginObject();
     if (r.boundaryRemade) {
@@ -407,12 +410,21 @@ void harEntry(JsonWriter &json, const QByteArray &url, const RequestRecord &r)
     }
     json.name("_frame");
     json.value(frameName(r.frame));
+    if (taken && !taken->isEmpty()) {
+        json.name("_redacted");
+        json.beginArray();
+        for (const QString &what : *taken) {
+            json.element();
+            json.value(what);
+        }
+        json.endArray();
+    }
     json.name("_window");
     json.value(windowName(r.window));
     json.name("cache");
     emptyObject(json);
     json.name("request");
-    harRequest(json, url, r);
+    harRequest(json, url, r, taken ? HarSecrets::LeftOut : HarSecrets::Kept);
     json.name("response");
     notObservedResponse(json);
     json.name("startedDateTime");
@@ -441,13 +453,20 @@ struct RowRef
 // The document: the log with its creator, the entries of the rows that hold a request, in order,
 // and the version. rowAt(i) gives row i as a RowRef or a HarRow.
 template <typename RowAt>
-void produceHar(int rows, const RowAt &rowAt, const SaveTicker &ticker, const ByteSink &sink)
+void produceHar(int rows, const RowAt &rowAt, const SaveTicker &ticker, const ByteSink &sink, HarSecrets secrets)
 {
     BlockWriter out(sink);
     JsonWriter json(out, 0);
     json.beginObject();
     json.name("log");
     json.beginObject();
+    if (secrets == HarSecrets::LeftOut) {
+        json.name("_redacted");
+        json.value(true);
+        json.name("comment");
+        json.value(QStringLiteral("Saved without secrets: the values of cookies, passwords, tokens and other "
+                                  "credentials read [REDACTED]; each entry's _redacted lists what was taken out of it."));
+    }
     json.name("creator");
     json.beginObject();
     json.name("name");
@@ -461,7 +480,12 @@ void produceHar(int rows, const RowAt &rowAt, const SaveTicker &ticker, const By
         const auto row = rowAt(i);
         if (!row.request.isEmpty()) {
             json.element();
-            harEntry(json, row.url, row.request);
+            if (secrets == HarSecrets::LeftOut) {
+                const RedactedRequest shared = redactRequest(row.url, row.request);
+                harEntry(json, shared.url, shared.request, &shared.taken);
+            } else {
+                harEntry(json, row.url, row.request, nullptr);
+            }
         }
         if (ticker && !ticker(i + 1, rows))
             throw SaveCancelled();
@@ -477,11 +501,11 @@ void produceHar(int rows, const RowAt &rowAt, const SaveTicker &ticker, const By
 
 } // namespace
 
-QByteArray harDocument(const QList<HarRow> &rows)
+QByteArray harDocument(const QList<HarRow> &rows, HarSecrets secrets)
 {
     QByteArray document;
     produceHar(int(rows.size()), [&rows](int i) { return RowRef{rows[i].url, rows[i].request}; }, {},
-               [&document](const QByteArray &bytes) { document.append(bytes.constData(), bytes.size()); });
+               [&document](const QByteArray &bytes) { document.append(bytes.constData(), bytes.size()); }, secrets);
     return document;
 }
 
@@ -497,13 +521,15 @@ QList<HarRow> harRows(const RecordingSession &session)
 void SaveHar(const RecordingSession &session, const QString &fileName)
 {
     saveListFile(fileName, [&session](const ByteSink &sink) {
-        produceHar(session.rows(), [&session](int i) { return HarRow{session.url(i), session.request(i)}; }, {}, sink);
+        produceHar(session.rows(), [&session](int i) { return HarRow{session.url(i), session.request(i)}; }, {}, sink,
+                   HarSecrets::Kept);
     });
 }
 
-void SaveHar(const QList<HarRow> &rows, const QString &fileName, const SaveTicker &ticker)
+void SaveHar(const QList<HarRow> &rows, const QString &fileName, const SaveTicker &ticker, HarSecrets secrets)
 {
     saveListFile(fileName, [&](const ByteSink &sink) {
-        produceHar(int(rows.size()), [&rows](int i) { return RowRef{rows[i].url, rows[i].request}; }, ticker, sink);
+        produceHar(int(rows.size()), [&rows](int i) { return RowRef{rows[i].url, rows[i].request}; }, ticker, sink,
+                   secrets);
     }, ticker);
 }

@@ -63,6 +63,9 @@ public:
 
     void append(const char *bytes, qsizetype n)
     {
+        // An empty array's bytes may be a null pointer, which memcpy must not be given.
+        if (n == 0)
+            return;
         if (n > kBlockSize - m_used) {
             flush();
             if (n > kBlockSize) {

@@ -11,3 +11,6 @@ add_test(NAME core_is_qt_core_only
 ts_add_test(NAME tst_harreader
             SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_harreader.cpp ${PROJECT_SOURCE_DIR}/webview/formencoder.cpp
             LIBS ts_core)
+
+# HAR files saved without secrets.
+ts_add_test(NAME tst_harredaction SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_harredaction.cpp LIBS ts_core)

@@ -1,6 +1,7 @@
 // Reading a HAR file back into rows: our own files whole, the pages of other programs' files,
 // and files that are damaged or large. It links the core library and Qt Core only.
 #include "tests/support/harfixtures.h"
+#include "tests/support/sanitizer.h"
 #include "core/harreader.h"
 
 #include <algorithm>
@@ -408,8 +409,11 @@ private slots:
         QCOMPARE(read.rows[999999].request.body, QByteArray("q=999999"));
         QCOMPARE(read.rows[3].request.method, QByteArray("GET"));
         QVERIFY(calls >= 100);
-        // Building the whole document first took 829 MB for a smaller file of this kind.
-        QVERIFY2(peak - before < 600, qPrintable(QStringLiteral("%1 MB").arg(peak - before)));
+        // Building the whole document first took 829 MB for a smaller file of this kind. Under
+        // AddressSanitizer every allocation carries its guard zones and freed memory is held back,
+        // so the bound is the shipped program's: the sanitized run checks the reading only.
+        if constexpr (!kAddressSanitizer)
+            QVERIFY2(peak - before < 600, qPrintable(QStringLiteral("%1 MB").arg(peak - before)));
     }
 
     // 200 MB of file in a few large bodies, as uploads make them.

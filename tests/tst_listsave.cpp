@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -56,7 +59,8 @@ struct Fixture
         }
     }
 
-    // The file that a save without progress writes.
+    // The file that a save without progress writes (a HAR file without secrets, as the menu's
+    // save writes it unless asked otherwise).
     QByteArray plainBytes(ListCommands::SaveKind kind, const QString &name) const
     {
         switch (kind) {
@@ -67,7 +71,7 @@ struct Fixture
             list->SaveHtml(name);
             break;
         case ListCommands::SaveKind::Har:
-            SaveHar(*list->session(), name);
+            SaveHar(harRows(*list->session()), name, {}, HarSecrets::LeftOut);
             break;
         }
         return readFile(name);
@@ -85,6 +89,33 @@ struct Fixture
             }
         });
         watch->start(0);
+    }
+
+    // Runs a save command, answering its save dialog with name; tick sets the dialog's "Include
+    // cookies, passwords and tokens" first. Gives whether that box was shown, and checked, as the
+    // dialog opened.
+    std::pair<bool, bool> saveThroughDialog(void (ListCommands::*command)(), const QString &name, bool tick)
+    {
+        std::pair<bool, bool> shown{false, false};
+        auto *watch = new QTimer(&window);
+        QObject::connect(watch, &QTimer::timeout, &window, [&, watch] {
+            auto *dialog = window.findChild<QFileDialog *>(QStringLiteral("SaveDialog1"));
+            if (!dialog || !dialog->isVisible())
+                return;
+            watch->stop();
+            watch->deleteLater();
+            auto *box = dialog->findChild<QCheckBox *>(QStringLiteral("IncludeSecrets1"));
+            QVERIFY(box);
+            shown = {box->isVisible(), box->isChecked()};
+            box->setChecked(tick);
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            edit->setText(name);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        watch->start(10);
+        (commands.*command)();
+        return shown;
     }
 };
 
@@ -214,6 +245,48 @@ private slots:
         });
         open();
         QVERIFY(ownWindowBlocked);
+    void harSaveLeavesSecretsOutUnlessAsked()
+    {
+        QTemporaryDir dir;
+        Fixture f(1);
+        RecordingSession *session = f.list->session();
+        RequestRecord signIn = session->request(0);
+        signIn.body = "user=alice&password=sekrit-42";
+        session->setBody(session->idAt(0), signIn);
+        session->setCellText(session->idAt(0), UrlColumn, "https://id.test/login?access_token=tok-77");
+        // Each save's file is read and removed: the dialog selects the last file chosen, and would
+        // ask before replacing one that is there.
+        const QString har = dir.filePath("list.har");
+        QByteArray saved;
+        const auto save = [&](void (ListCommands::*command)(), const QString &name, bool tick) {
+            const std::pair<bool, bool> shown = f.saveThroughDialog(command, name, tick);
+            saved = readFile(name);
+            QFile::remove(name);
+            return shown;
+        };
+        const auto secretsIn = [&saved] {
+            const bool password = saved.contains("sekrit-42");
+            const bool token = saved.contains("tok-77");
+            if (password != token)
+                qWarning("one secret left out, the other not");
+            return password && token;
+        };
+
+        // Off at first: the file has neither secret, and says what it left out.
+        QCOMPARE(save(&ListCommands::SaveToFileHAR1Click, har, false), std::make_pair(true, false));
+        QVERIFY(!secretsIn());
+        QVERIFY(saved.contains("\"query: access_token\""));
+        QVERIFY(saved.contains("alice"));
+        // Checked: they are kept, and the box stays checked for the next save.
+        QCOMPARE(save(&ListCommands::SaveToFileHAR1Click, har, true), std::make_pair(true, false));
+        QVERIFY(secretsIn());
+        QCOMPARE(save(&ListCommands::SaveToFileHAR1Click, har, false), std::make_pair(true, true));
+        QVERIFY(!secretsIn());
+        // The other saves have no such choice and keep every byte.
+        const QString csv = dir.filePath("list.csv");
+        QCOMPARE(save(&ListCommands::SaveToFileCSV1Click, csv, false).first, false);
+        QCOMPARE(saved, f.plainBytes(ListCommands::SaveKind::Csv, dir.filePath("plain.csv")));
+        QVERIFY(saved.contains("sekrit-42"));
     }
 
     void missingFolderKeepsItsError_data() { addKinds(); }

@@ -144,7 +144,7 @@ private slots:
 
         QVERIFY(recorder.record("http://get.test/", PostDataRef::create(), RequestWindow::Main));
         auto known = PostDataRef::create();
-        known->deliver(QByteArray("a=1\0&b=\xff", 10), {}, "application/x-www-form-urlencoded");
+        known->deliver(QByteArray("a=1\0&b=\xff", 8), {}, "application/x-www-form-urlencoded");
         QVERIFY(recorder.record("http://post.test/", known, RequestWindow::Main));
         auto late = PostDataRef::create();
         QVERIFY(recorder.record("http://late.test/", late, RequestWindow::External));
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(list.RowRequest(1).body, QByteArray());
         QCOMPARE(list.RowRequest(1).contentType, QByteArray());
         QCOMPARE(list.RowRequest(2).method, QByteArray("POST"));
-        QCOMPARE(list.RowRequest(2).body, QByteArray("a=1\0&b=\xff", 10));
+        QCOMPARE(list.RowRequest(2).body, QByteArray("a=1\0&b=\xff", 8));
         QCOMPARE(list.RowRequest(2).contentType, QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(list.RowRequest(2).doubt, QString());
         QCOMPARE(list.RowRequest(3).method, QByteArray("GET"));

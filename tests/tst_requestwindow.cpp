@@ -5,6 +5,7 @@
 #include "app/requestwindow.h"
 #include "core/utctime.h"
 #include "support/apptestsupport.h"
+#include "support/sanitizer.h"
 #include "webview/formencoder.h"
 
 #include <QClipboard>
@@ -296,7 +297,7 @@ private slots:
         w->RawView->horizontalScrollBar()->setValue(w->RawView->horizontalScrollBar()->maximum());
         QTest::qWait(100);
         qInfo("longest stall %lld ms over %lld ms", meter.longestMs(), clock.elapsed());
-        QVERIFY2(meter.longestMs() < 500, qPrintable(QString::number(meter.longestMs())));
+        QVERIFY2(meter.longestMs() < 500 * kSanitizerSlowdown, qPrintable(QString::number(meter.longestMs())));
 
         QCOMPARE(w->RawNote->text(), QStringLiteral("(first 256 KB of 20971520 bytes shown; Hex shows all)"));
         QCOMPARE(w->RawView->document()->characterCount() - 1, TRequestWindow::kRawLimit);

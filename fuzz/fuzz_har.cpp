@@ -1,0 +1,32 @@
+// Any bytes opened as a HAR file. What reads without error must write again, with its secrets or
+// without, as a document that reads back to as many rows.
+#include "fuzz/fuzzcheck.h"
+
+#include "core/harreader.h"
+#include "core/harwriter.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray document(reinterpret_cast<const char *>(data), qsizetype(size));
+    qint64 last = -1;
+    const HarReadResult read = readHar(document, [&last](qint64 done, qint64 total) {
+        FUZZ_CHECK(done >= 0 && done <= total);
+        last = done;
+        return true;
+    });
+    FUZZ_CHECK(read.error.isEmpty() || read.rows.isEmpty());
+    if (!read.error.isEmpty())
+        return 0;
+    FUZZ_CHECK(last >= 0);
+    const HarReadResult again = readHar(harDocument(read.rows));
+    FUZZ_CHECK(again.error.isEmpty());
+    FUZZ_CHECK(again.ours);
+    FUZZ_CHECK(again.rows.size() == read.rows.size());
+    const HarReadResult shared = readHar(harDocument(read.rows, HarSecrets::LeftOut));
+    FUZZ_CHECK(shared.error.isEmpty() && shared.redacted);
+    FUZZ_CHECK(shared.rows.size() == read.rows.size());
+    return 0;
+}

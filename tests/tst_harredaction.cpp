@@ -1,0 +1,173 @@
+// A HAR file saved without secrets: no secret byte is left in it, what was taken out is listed,
+// everything else is as a file with its secrets holds it, and the file opens again with its marks.
+#include "core/harreader.h"
+#include "core/harredaction.h"
+#include "core/harwriter.h"
+#include "core/utctime.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(HarRow)
+
+namespace {
+
+HarRow row(const QByteArray &url, const QByteArray &method = "GET", const QByteArray &body = {},
+           const QByteArray &contentType = {})
+{
+    HarRow r;
+    r.url = url;
+    r.request.method = method;
+    r.request.body = body;
+    r.request.contentType = contentType;
+    r.request.recorded = utcFromMSecsSinceEpoch(1765000000000);
+    r.request.window = RequestWindow::Main;
+    return r;
+}
+
+QJsonObject onlyEntry(const QByteArray &document)
+{
+    return QJsonDocument::fromJson(document)[QStringLiteral("log")][QStringLiteral("entries")][0].toObject();
+}
+
+QStringList strings(const QJsonValue &array)
+{
+    QStringList out;
+    for (const QJsonValue &v : array.toArray())
+        out << v.toString();
+    return out;
+}
+
+} // namespace
+
+class TestHarRedaction : public QObject
+{
+    Q_OBJECT
+private slots:
+    void noSecretIsLeft_data()
+    {
+        QTest::addColumn<HarRow>("row");
+        QTest::addColumn<QByteArrayList>("secrets"); // none of them may be in the file
+        QTest::addColumn<QByteArrayList>("kept");    // every one of them must be
+        QTest::addColumn<QStringList>("taken");
+
+        QTest::newRow("sign-in post")
+            << row("https://id.test/login", "POST", "user=alice&Password=hunter2%21x&remember=on",
+                   "application/x-www-form-urlencoded")
+            << QByteArrayList{"hunter2"} << QByteArrayList{"alice", "remember"} << QStringList{"body: Password"};
+        QTest::newRow("token-carrying navigation")
+            << row("https://app.test/cb?code=7&access_token=eyJhbGciOi.xyz&SESSION=s3ss10n#state=1")
+            << QByteArrayList{"eyJhbGciOi", "s3ss10n"} << QByteArrayList{"code=7", "#state=1"}
+            << QStringList{"query: access_token", "query: SESSION"};
+        QTest::newRow("JSON fetch with a token")
+            << row("https://api.test/v1", "POST",
+                   R"({"user":"alice","auth":{"token":"tok-9f8e7d","refresh_token":"ref-1a2b"},"api_key":31337,)"
+                   R"("secret":{"nested":["sec-deep"]},"n":[1,2]})",
+                   "application/json; charset=utf-8")
+            << QByteArrayList{"tok-9f8e7d", "ref-1a2b", "31337", "sec-deep"} << QByteArrayList{"alice", "auth"}
+            << QStringList{"body: token", "body: refresh_token", "body: api_key", "body: secret"};
+        QTest::newRow("multipart sign-up")
+            << row("https://id.test/signup", "POST",
+                   "--XyZ\r\nContent-Disposition: form-data; name=\"login\"\r\n\r\nbob\r\n"
+                   "--XyZ\r\nContent-Disposition: form-data; name=\"passwd\"\r\n\r\nmulti-pass-77\r\n--XyZ--\r\n",
+                   "multipart/form-data; boundary=XyZ")
+            << QByteArrayList{"multi-pass-77"} << QByteArrayList{"bob", "--XyZ--"} << QStringList{"body: passwd"};
+        QTest::newRow("text/plain form")
+            << row("https://id.test/t", "POST", "name=carol\r\nclient_secret=cs-5566\r\n", "text/plain")
+            << QByteArrayList{"cs-5566"} << QByteArrayList{"carol"} << QStringList{"body: client_secret"};
+        QTest::newRow("JSON that is not JSON is taken out whole")
+            << row("https://api.test/v1", "POST", R"({"token": "broken-77" )", "application/json")
+            << QByteArrayList{"broken-77"} << QByteArrayList{} << QStringList{"body"};
+        QTest::newRow("names that only hold a secret name are kept")
+            << row("https://a.test/?tokenizer=yes&pwd_hint=long", "POST", "my_password_hint=dog",
+                   "application/x-www-form-urlencoded")
+            << QByteArrayList{} << QByteArrayList{"tokenizer=yes", "pwd_hint=long", "my_password_hint=dog"}
+            << QStringList{};
+    }
+
+    void noSecretIsLeft()
+    {
+        QFETCH(HarRow, row);
+        QFETCH(QByteArrayList, secrets);
+        QFETCH(QByteArrayList, kept);
+        QFETCH(QStringList, taken);
+
+        const QByteArray shared = harDocument({row}, HarSecrets::LeftOut);
+        const QByteArray whole = harDocument({row}, HarSecrets::Kept);
+        for (const QByteArray &secret : secrets) {
+            QVERIFY2(whole.contains(secret), secret.constData()); // the fixture does hold it
+            QVERIFY2(!shared.contains(secret), secret.constData());
+        }
+        for (const QByteArray &k : kept)
+            QVERIFY2(shared.contains(k), k.constData());
+
+        const QJsonObject entry = onlyEntry(shared);
+        QCOMPARE(strings(entry[QStringLiteral("_redacted")]), taken);
+        const QJsonObject request = entry[QStringLiteral("request")].toObject();
+        const QString text = request[QStringLiteral("postData")][QStringLiteral("text")].toString();
+        QCOMPARE(request[QStringLiteral("bodySize")].toInteger(), text.toUtf8().size());
+        if (!taken.isEmpty())
+            QVERIFY(shared.contains(kRedactedMark) || shared.contains("%5BREDACTED%5D"));
+        QCOMPARE(QJsonDocument::fromJson(shared)[QStringLiteral("log")][QStringLiteral("_redacted")].toBool(), true);
+        QVERIFY(!whole.contains("_redacted"));
+        QVERIFY(!whole.contains("REDACTED"));
+    }
+
+    void decodedFieldsShowTheMark()
+    {
+        const HarRow signIn = row("https://id.test/login?token=abc", "POST", "user=alice&password=pw",
+                                  "application/x-www-form-urlencoded");
+        const QJsonObject request = onlyEntry(harDocument({signIn}, HarSecrets::LeftOut))[QStringLiteral("request")].toObject();
+        QCOMPARE(request[QStringLiteral("postData")][QStringLiteral("params")][1][QStringLiteral("value")].toString(),
+                 QString::fromLatin1(kRedactedMark));
+        QCOMPARE(request[QStringLiteral("queryString")][0][QStringLiteral("value")].toString(),
+                 QString::fromLatin1(kRedactedMark));
+    }
+
+    void redactedFileOpensWithItsMarks()
+    {
+        const QList<HarRow> rows{
+            row("https://id.test/login", "POST", "user=alice&password=pw1", "application/x-www-form-urlencoded"),
+            row("https://a.test/plain"),
+        };
+        const HarReadResult read = readHar(harDocument(rows, HarSecrets::LeftOut));
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QVERIFY(read.ours);
+        QVERIFY(read.redacted);
+        QCOMPARE(read.rows.size(), 2);
+        QCOMPARE(read.rows[0].request.body, QByteArray("user=alice&password=%5BREDACTED%5D"));
+        QVERIFY2(read.rows[0].request.doubt.contains(QStringLiteral("body: password")), qPrintable(read.rows[0].request.doubt));
+        QCOMPARE(read.rows[1].request.doubt, QString());
+
+        const HarReadResult whole = readHar(harDocument(rows, HarSecrets::Kept));
+        QVERIFY(!whole.redacted);
+        QCOMPARE(whole.rows[0].request.body, rows[0].request.body);
+    }
+
+    void credentialHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("Cookie") << QByteArray("Cookie") << true;
+        QTest::newRow("set-cookie") << QByteArray("set-cookie") << true;
+        QTest::newRow("Authorization") << QByteArray("Authorization") << true;
+        QTest::newRow("Proxy-Authorization") << QByteArray("Proxy-Authorization") << true;
+        QTest::newRow("X-Api-Key") << QByteArray("X-Api-Key") << true;
+        QTest::newRow("a header named as a secret") << QByteArray("Token") << true;
+        QTest::newRow("Content-Type") << QByteArray("Content-Type") << false;
+        QTest::newRow("Accept") << QByteArray("Accept") << false;
+    }
+
+    void credentialHeaders()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, secret);
+        const QByteArray value = "Bearer abc.def";
+        QCOMPARE(sharedHeaderValue(name, value), secret ? QByteArray(kRedactedMark) : value);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHarRedaction)
+#include "tst_harredaction.moc"
