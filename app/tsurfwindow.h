@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "webview/postdata.h"
+#include "webview/webprofile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -100,6 +101,8 @@ private:
     // The rows and the view model over them outlive every widget that shows them.
     std::unique_ptr<RecordingSession> m_session;
     std::unique_ptr<RequestListModel> m_model;
+    // The web profile of both windows' views.
+    WebProfileRef m_web;
 
     // Controls, named as in the window's design; tests and tools find them by these names.
     SurfToolBar *ToolBar1 = nullptr;
