@@ -716,7 +716,7 @@ void TestBodyCapture::filesFromTheFileChooser()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
-    TWebBrowser view;
+    TWebBrowser view(m_web);
     view.resize(400, 300);
     auto *chooser = new ChooserPage(&view, {a, b});
     connect(chooser, &WebPage::navigationStarting, this, [this, &view](const QString &url, const PostDataRef &postData) {

@@ -76,7 +76,8 @@ QByteArray contentTypeNamed(const QString &name)
 //   known <body> [page=P] [to=/path] the same, for a POST the program sent with that body
 //   post N [get] [profile|page] [redirect] [ct=urlencoded|plain|multipart] [net=<bytes>]
 //                                    navigation N's request starts: both interceptors report it
-//                                    (or only one), and the turn ends
+//                                    (or only one), and the turn ends; net= is the body the
+//                                    network layer gave
 //   close P                          page P is gone
 //   wait MS                          time passes
 //   body N none|empty|<bytes> [missing|stale|unconfirmed|network|program]
@@ -212,10 +213,11 @@ private:
         std::optional<QByteArray> network;
         if (words.contains(QLatin1String("net=")) || !option(words, QStringLiteral("net")).isEmpty())
             network = option(words, QStringLiteral("net")).toUtf8();
-        if (!words.contains(QLatin1String("profile")))
-            m_pairing.navigationRequested(n.page, n.url, method, isRedirect, contentType);
+        // The profile's interceptor is called first; only it reads the body.
         if (!words.contains(QLatin1String("page")))
             m_pairing.navigationRequested(0, n.url, method, isRedirect, contentType, network);
+        if (!words.contains(QLatin1String("profile")))
+            m_pairing.navigationRequested(n.page, n.url, method, isRedirect, contentType);
         m_clock.advance(0);
     }
 
@@ -301,8 +303,11 @@ void TestBodyPairing::eventOrders_data()
         {"submit a=1", "nav page=2 defer", "post 0 profile", "body 0 none", "accept 0", "body 0 a=1", "pending 0"});
     row("a pop-up's request too long before its page",
         {"submit a=1", "nav page=2 defer", "post 0 profile", "wait 2001", "accept 0", "body 0 none", "pending 1"});
+    row("only the profile's: the page that accepted it first",
+        {"submit a=1", "nav page=3", "wait 10", "nav page=1", "wait 10", "nav page=2", "post 0 profile", "body 0 a=1",
+         "body 1 none", "body 2 none"});
     row("a closed page's navigation still gets its body",
-        {"nav page=4", "close 4", "submit a=1", "post 0 profile", "body 0 a=1"});
+        {"nav page=4", "close 4", "wait 1500", "submit a=1", "post 0 profile", "body 0 a=1"});
 
     // 307 and 308 send the body again.
     row("redirect after the body", {"submit a=1", "nav", "post 0", "nav redirect to=/after", "post 1 redirect",
@@ -343,6 +348,9 @@ void TestBodyPairing::eventOrders_data()
         {"submit b=2 weak", "submit a=1", "nav", "post 0", "body 0 a=1", "pending 1"});
     row("a certain capture coming within 400 ms wins",
         {"submit b=2 weak", "nav", "post 0", "wait 300", "submit a=1", "body 0 a=1", "pending 1"});
+    row("an uncertain capture coming within 400 ms waits for a certain one",
+        {"nav", "post 0", "wait 100", "submit b=2 weak", "body 0 none", "wait 200", "submit a=1", "body 0 a=1",
+         "pending 1"});
     row("confirmed after the capture", {"submit a=1 weak", "confirm a=1", "nav", "post 0", "body 0 a=1"});
     row("confirmed before the capture", {"confirm a=1", "submit a=1 weak", "nav", "post 0", "body 0 a=1"});
     row("confirmed while its navigation waits",
@@ -376,8 +384,8 @@ void TestBodyPairing::eventOrders_data()
     row("network body spends the capture that matches it",
         {"submit a=1", "nav", "post 0 ct=urlencoded net=a=1", "body 0 a=1 network", "pending 0"});
     row("network body before its capture",
-        {"nav", "post 0 ct=urlencoded net=a=1", "body 0 a=1 network", "submit a=1", "pending 0", "nav", "post 1",
-         "wait 3010", "body 1 empty missing"});
+        {"nav", "post 0 ct=urlencoded net=a=1", "body 0 a=1 network", "submit a=1", "pending 0", "submit a=1",
+         "pending 1", "nav", "post 1", "body 1 a=1"});
     row("an empty network body", {"nav", "post 0 ct=urlencoded net=", "body 0 empty network"});
 }
 
