@@ -7,7 +7,9 @@ class QWebEngineProfile;
 
 // The program's web profile as every view's page uses it: downloads routed to the views, and
 // the body capture installed. Made once by the main window and handed to each view it makes;
-// each page keeps it alive while the page lives.
+// each page keeps it alive while the page lives. Its capture's script leaves the profile with
+// it. The engine's profile has one request interceptor: of two alive at once, the later one's
+// capture gets the profile's reports.
 class WebProfile
 {
 public:
