@@ -68,11 +68,14 @@ QByteArray contentTypeNamed(const QString &name)
 
 // The engine's events, told to one pairing as the engine tells them. Each step is a line:
 //   submit <entries> [weak] [form=F] [sig=S] [plain] [multipart] [to=/path]
-//                                    the script reports a submission (entries as a=1&b=2)
+//                                    the script reports a submission s1, s2, ... (entries as
+//                                    a=1&b=2; a file as file:name=filename:size)
+//   chunk <id> <file> <bytes>, end <id>, abort <id>
+//                                    a multipart submission's file bytes, as the script sends them
 //   confirm <entries> [to=/path]     a navigation of the engine carried these entries
 //   nav [page=P] [to=/path] [redirect] [defer]
 //                                    a page accepts a navigation; navigations are numbered from 0
-//                                    (with defer, only once told: accept N)
+//                                    (with defer, only when told: accept N)
 //   known <body> [page=P] [to=/path] the same, for a POST the program sent with that body
 //   post N [get] [profile|page] [redirect] [ct=urlencoded|plain|multipart] [net=<bytes>]
 //                                    navigation N's request starts: both interceptors report it
