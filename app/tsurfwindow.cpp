@@ -61,7 +61,8 @@ TSurfWindow::TSurfWindow(QWidget *parent)
     : QWidget(parent),
       m_session(std::make_unique<RecordingSession>()),
       m_model(std::make_unique<RequestListModel>(m_session.get())),
-      m_undo(std::make_unique<ListUndo>())
+      m_undo(std::make_unique<ListUndo>()),
+      m_web(std::make_shared<WebProfile>())
 {
     setObjectName(QStringLiteral("SurfWindow"));
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
@@ -91,7 +92,7 @@ TSurfWindow::TSurfWindow(QWidget *parent)
     Panel4->setLineWidth(1);
     auto *p4 = new QVBoxLayout(Panel4);
     p4->setContentsMargins(1, 1, 1, 1);
-    WebBrowser2 = new TWebBrowser(Panel4);
+    WebBrowser2 = new TWebBrowser(m_web, Panel4);
     WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
     p4->addWidget(WebBrowser2);
     layout->addWidget(Panel4, 1);
@@ -243,7 +244,7 @@ void TSurfWindow::createBanners()
 
 void TSurfWindow::FormCreate()
 {
-    surfwindow2 = new Tsurfwindow2(this, recorder);
+    surfwindow2 = new Tsurfwindow2(this, recorder, m_web);
     AddressBox = new TAddressCombo(Panel3);
     AddressBox->setObjectName(QStringLiteral("AddressBox"));
     AddressBox->move(40, 4);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "webview/postdata.h"
+#include "webview/webprofile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -105,6 +106,8 @@ private:
     std::unique_ptr<RequestListModel> m_model;
     // What "Delete URL" and "Clear URLs" took, for Ctrl+Z.
     std::unique_ptr<ListUndo> m_undo;
+    // The web profile of both windows' views.
+    WebProfileRef m_web;
 
     // Controls, named as in the window's design; tests and tools find them by these names.
     SurfToolBar *ToolBar1 = nullptr;

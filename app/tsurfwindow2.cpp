@@ -20,9 +20,9 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-Tsurfwindow2::Tsurfwindow2(QWidget *mainWindow, Recorder *recorder)
+Tsurfwindow2::Tsurfwindow2(QWidget *mainWindow, Recorder *recorder, WebProfileRef web)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_main(mainWindow),
-      m_recorder(recorder)
+      m_recorder(recorder), m_web(std::move(web))
 {
     setObjectName(QStringLiteral("surfwindow2"));
     setWindowTitle(QStringLiteral("Trailscribe - External Window"));
@@ -59,7 +59,7 @@ Tsurfwindow2::Tsurfwindow2(QWidget *mainWindow, Recorder *recorder)
     m_layout->addWidget(Panel8);
 
     // The view of the design; it is never used for browsing and is replaced by the first pop-up.
-    WebBrowser2 = new TWebBrowser(this);
+    WebBrowser2 = new TWebBrowser(m_web, this);
     WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
     m_layout->addWidget(WebBrowser2, 1);
 
@@ -84,7 +84,7 @@ TWebBrowser *Tsurfwindow2::ReplaceWebBrowser()
         dialog->reject();
     old->deleteLater();
 
-    WebBrowser2 = new TWebBrowser(this);
+    WebBrowser2 = new TWebBrowser(m_web, this);
     WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
     m_layout->insertWidget(1, WebBrowser2, 1);
     bindWebBrowserHandlers(WebBrowser2, this);

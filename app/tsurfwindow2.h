@@ -1,6 +1,7 @@
 #pragma once
 
 #include "webview/postdata.h"
+#include "webview/webprofile.h"
 
 #include <QWidget>
 
@@ -26,7 +27,8 @@ class Tsurfwindow2 : public QWidget
 public:
     // Records into the main window's list through its recorder; first shown centred on the
     // main window's screen.
-    Tsurfwindow2(QWidget *mainWindow, Recorder *recorder);
+    // Its views use the main window's web profile.
+    Tsurfwindow2(QWidget *mainWindow, Recorder *recorder, WebProfileRef web);
 
     // Puts a fresh web view, bound to this window's handlers, in place of the present one, and
     // returns it. The old view is unbound and hidden at once, its dialogs are cancelled, and it
@@ -64,6 +66,7 @@ private:
 
     QWidget *m_main;
     Recorder *m_recorder;
+    WebProfileRef m_web;
     QVBoxLayout *m_layout = nullptr;
     bool m_centred = false;
 };

@@ -40,7 +40,10 @@ QByteArray page(const QByteArray &body, const QByteArray &head = {})
 class ChooserPage : public WebPage
 {
 public:
-    ChooserPage(TWebBrowser *view, QStringList files) : WebPage(view), m_files(std::move(files)) {}
+    ChooserPage(TWebBrowser *view, QStringList files)
+        : WebPage(view->webPage()->webProfile(), view), m_files(std::move(files))
+    {
+    }
     int asked = 0;
 
 protected:
@@ -87,6 +90,7 @@ private:
     void expectNoOtherBodies(const QByteArray &path) const;
 
     HttpServer m_server;
+    WebProfileRef m_web = std::make_shared<WebProfile>();
     std::unique_ptr<TWebBrowser> m_view;
     std::unique_ptr<TWebBrowser> m_popup;
     QList<Navigation> m_navigations;
@@ -94,7 +98,7 @@ private:
 
 TWebBrowser *TestBodyCapture::newView()
 {
-    auto *view = new TWebBrowser;
+    auto *view = new TWebBrowser(m_web);
     view->resize(800, 600);
     connect(view, &TWebBrowser::BeforeNavigate2, this, [this](TWebBrowser *sender, const QString &url, const PostDataRef &postData) {
         m_navigations.append({sender, url, postData});
@@ -472,7 +476,7 @@ void TestBodyCapture::getFormHasNoBody()
     QTRY_COMPARE(navigationsTo("/sink/get").size(), 1);
     QTest::qWait(500);
     QVERIFY(!navigationsTo("/sink/get").first().postData->hasBody());
-    QCOMPARE(BodyCapture::forProfile(m_view->page()->profile())->pendingCaptureCount(), 0);
+    QCOMPARE(m_web->bodyCapture()->pairing().pendingCaptureCount(), 0);
 }
 
 void TestBodyCapture::redirect307ResendsBody_data()
@@ -552,9 +556,9 @@ void TestBodyCapture::aRequestTheProgramSendsCarriesItsOwnBody()
     QTest::qWait(3500);
     QCOMPARE(first->body(), body);
     QCOMPARE(second->body(), body);
-    BodyCapture *capture = BodyCapture::forProfile(m_view->page()->profile());
-    QCOMPARE(capture->pendingCaptureCount(true, m_server.url("/redirect307")), 0);
-    QCOMPARE(capture->pendingCaptureCount(true, m_server.url("/sink/after307")), 0);
+    BodyCapture *capture = m_web->bodyCapture();
+    QCOMPARE(capture->pairing().pendingCaptureCount(true, m_server.url("/redirect307")), 0);
+    QCOMPARE(capture->pairing().pendingCaptureCount(true, m_server.url("/sink/after307")), 0);
 }
 
 // new FormData(form) fires formdata as a submission does, but nothing is sent: it can at most
@@ -565,12 +569,12 @@ void TestBodyCapture::pageFormDataIsNoSubmission()
         "<form method=post action='/sink/nfd'><input name='a' value='before'><button id=go name='b' value='1'>Go</button></form>"
         "<script>document.forms[0].addEventListener('submit', e => { new FormData(e.target); });</script>")));
     loadPage(m_view.get(), "/page/nfd");
-    BodyCapture *capture = BodyCapture::forProfile(m_view->page()->profile());
+    BodyCapture *capture = m_web->bodyCapture();
     const QUrl sink = m_server.url("/sink/nfd");
     runScript(m_view.get(), "new FormData(document.forms[0]); document.forms[0].a.value = 'x';");
     QTest::qWait(300);
-    QCOMPARE(capture->pendingCaptureCount(false, sink), 0);
-    QCOMPARE(capture->pendingCaptureCount(true, sink), 1);
+    QCOMPARE(capture->pairing().pendingCaptureCount(false, sink), 0);
+    QCOMPARE(capture->pairing().pendingCaptureCount(true, sink), 1);
     m_navigations.clear();
     runScript(m_view.get(), "new FormData(document.forms[0]); document.forms[0].a.value = 'after'; document.getElementById('go').click();");
     QVERIFY(m_server.waitForRequest("/sink/nfd"));
@@ -580,14 +584,14 @@ void TestBodyCapture::pageFormDataIsNoSubmission()
     QCOMPARE(postData->body(), QByteArray("a=after&b=1"));
     QCOMPARE(m_server.requestsTo("/sink/nfd").first().body, postData->body());
     QTest::qWait(200);
-    QCOMPARE(capture->pendingCaptureCount(false, sink), 0);
+    QCOMPARE(capture->pairing().pendingCaptureCount(false, sink), 0);
 }
 
 // A page freed and a new one made in the same place must not receive a request that its
 // predecessor's interceptor reported.
 void TestBodyCapture::aNewPageAtAnOldAddressGetsNothingOfIts()
 {
-    BodyCapture *capture = BodyCapture::forProfile(m_view->page()->profile());
+    BodyCapture *capture = m_web->bodyCapture();
     const QUrl url = m_server.url("/sink/reused");
     std::optional<QObject> page;
     page.emplace();
@@ -632,7 +636,7 @@ void TestBodyCapture::hostilePageCannotForge()
         "</script>");
     m_server.route("/page/h", HttpResponse::html(hostile));
     loadPage(m_view.get(), "/page/h");
-    BodyCapture *capture = BodyCapture::forProfile(m_view->page()->profile());
+    BodyCapture *capture = m_web->bodyCapture();
     QTest::qWait(300);
     m_navigations.clear();
     runScript(m_view.get(), "forge(); document.getElementById('go').click(); forge();");
@@ -712,7 +716,7 @@ void TestBodyCapture::filesFromTheFileChooser()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
-    TWebBrowser view;
+    TWebBrowser view(m_web);
     view.resize(400, 300);
     auto *chooser = new ChooserPage(&view, {a, b});
     connect(chooser, &WebPage::navigationStarting, this, [this, &view](const QString &url, const PostDataRef &postData) {
@@ -796,7 +800,7 @@ void TestBodyCapture::aPageAfterAPostToTheSameAddressGetsItsOwnBody()
             return;
         QVERIFY2(postData->isCertain(), qPrintable(postData->doubt()));
     }
-    QCOMPARE(BodyCapture::forProfile(m_view->page()->profile())->pendingCaptureCount(true, m_server.url(sink)), 0);
+    QCOMPARE(m_web->bodyCapture()->pairing().pendingCaptureCount(true, m_server.url(sink)), 0);
 }
 
 // The device as the engine hands it: unopened, read once; open already means read already (the
@@ -850,8 +854,8 @@ void TestBodyCapture::networkBodiesAcrossTheReadFault()
         runScript(m_view.get(), QString("{ let v = ''; for (let i = 0; v.length < %1; ++i) v += (i % 9973).toString(36) + 'x';"
                                         " document.forms[0].t.value = v.slice(0, %1); }").arg(valueSize));
     m_navigations.clear();
-    BodyCapture *capture = BodyCapture::forProfile(m_view->page()->profile());
-    const int differencesBefore = capture->encodingDifferences();
+    BodyCapture *capture = m_web->bodyCapture();
+    const int differencesBefore = capture->pairing().encodingDifferences();
     runScript(m_view.get(), "document.getElementById('go').click();");
     QVERIFY(m_server.waitForRequest("/sink/read"));
     QTRY_COMPARE(navigationsTo("/sink/read").size(), 1);
@@ -868,10 +872,10 @@ void TestBodyCapture::networkBodiesAcrossTheReadFault()
 #else
     QCOMPARE(postData->source(), BodySource::Script);
 #endif
-    QCOMPARE(capture->encodingDifferences(), differencesBefore);
+    QCOMPARE(capture->pairing().encodingDifferences(), differencesBefore);
     waitUntilLoaded(m_view.get());
     QTest::qWait(100);
-    QCOMPARE(capture->pendingCaptureCount(true, m_server.url("/sink/read")), 0);
+    QCOMPARE(capture->pairing().pendingCaptureCount(true, m_server.url("/sink/read")), 0);
 }
 
 QTEST_MAIN(TestBodyCapture)

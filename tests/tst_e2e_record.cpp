@@ -12,6 +12,7 @@
 #include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
 #include "webview/bodycapture.h"
+#include "webview/webpage.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -385,12 +386,12 @@ private slots:
         // Nothing was captured for it, and nothing is waiting for it: after the time a navigation
         // waits for a body, the row is as it was, and no capture is left behind.
         QVERIFY(loaded.wait(15000));
-        BodyCapture *capture = BodyCapture::forProfile(child<TWebBrowser>(&*w, "WebBrowser2")->page()->profile());
-        QCOMPARE(capture->pendingCaptureCount(true, server.url(path)), 0);
+        const BodyPairing &capture = child<TWebBrowser>(&*w, "WebBrowser2")->webPage()->webProfile()->bodyCapture()->pairing();
+        QCOMPARE(capture.pendingCaptureCount(true, server.url(path)), 0);
         QTest::qWait(3500);
         QCOMPARE(list()->RowCount(), rows + 1);
         QCOMPARE(list()->RowRequest(rows), replayed);
-        QCOMPARE(capture->pendingCaptureCount(true, server.url(path)), 0);
+        QCOMPARE(capture.pendingCaptureCount(true, server.url(path)), 0);
         QCOMPARE(server.requestsTo(path).size(), 1);
     }
 

@@ -245,6 +245,8 @@ private slots:
         });
         open();
         QVERIFY(ownWindowBlocked);
+    }
+
     void harSaveLeavesSecretsOutUnlessAsked()
     {
         QTemporaryDir dir;

@@ -235,6 +235,7 @@ private:
                    QString *failure);
 
     HttpServer m_server;
+    WebProfileRef m_web = std::make_shared<WebProfile>();
     std::unique_ptr<TWebBrowser> m_view;
     std::unique_ptr<TWebBrowser> m_popup;
     QList<QPair<QString, PostDataRef>> m_navigations;
@@ -248,7 +249,7 @@ private:
 
 TWebBrowser *TestPostFuzz::newView()
 {
-    auto *view = new TWebBrowser;
+    auto *view = new TWebBrowser(m_web);
     view->resize(600, 400);
     connect(view, &TWebBrowser::BeforeNavigate2, this, [this](TWebBrowser *, const QString &url, const PostDataRef &postData) {
         m_navigations.append({url, postData});
@@ -462,7 +463,7 @@ void TestPostFuzz::cleanupTestCase()
         qInfo("enctype %s: %d posts, %d marked (%.1f %%)", qPrintable(it.key()), posts, marked,
               posts ? 100.0 * marked / posts : 0.0);
     }
-    const int differences = m_view ? BodyCapture::forProfile(m_view->page()->profile())->encodingDifferences() : 0;
+    const int differences = m_view ? m_web->bodyCapture()->pairing().encodingDifferences() : 0;
     qInfo("bodies where our encoding differed from the network layer's: %d", differences);
     m_popup.reset();
     m_view.reset();

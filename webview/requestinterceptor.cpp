@@ -5,15 +5,14 @@
 
 #include <QIODevice>
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
 
-RequestInterceptor::RequestInterceptor(QWebEnginePage *page)
-    : QWebEngineUrlRequestInterceptor(page), m_profile(page->profile()), m_page(page)
+RequestInterceptor::RequestInterceptor(QWebEnginePage *page, BodyCapture *capture)
+    : QWebEngineUrlRequestInterceptor(page), m_capture(capture), m_page(page)
 {
 }
 
-RequestInterceptor::RequestInterceptor(QWebEngineProfile *profile, QObject *parent)
-    : QWebEngineUrlRequestInterceptor(parent), m_profile(profile)
+RequestInterceptor::RequestInterceptor(BodyCapture *capture)
+    : QWebEngineUrlRequestInterceptor(capture), m_capture(capture)
 {
 }
 
@@ -46,6 +45,8 @@ bool RequestInterceptor::bodyIsSafeToRead(const QByteArray &contentType)
 
 void RequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
+    if (!m_capture)
+        return;
     const auto type = info.resourceType();
     if (type != QWebEngineUrlRequestInfo::ResourceTypeMainFrame && type != QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
         return;
@@ -61,6 +62,5 @@ void RequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
     if (!m_page && !isRedirect && info.requestMethod() == "POST" && bodyIsSafeToRead(contentType))
         body = readWholeBody(info.requestBody(), kNetworkBodyLimit);
 #endif
-    BodyCapture::forProfile(m_profile)
-        ->navigationRequested(m_page, info.requestUrl(), info.requestMethod(), isRedirect, contentType, body);
+    m_capture->navigationRequested(m_page, info.requestUrl(), info.requestMethod(), isRedirect, contentType, body);
 }

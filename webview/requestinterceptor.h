@@ -1,22 +1,25 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointer>
 #include <QWebEngineUrlRequestInterceptor>
 #include <optional>
 
+class BodyCapture;
 class QIODevice;
 class QWebEnginePage;
-class QWebEngineProfile;
 
-// Tells the profile's body capture, for every request that loads a page or a frame, which
+// Tells the body capture it was given, for every request that loads a page or a frame, which
 // method it uses, and what the engine tells of its body. Changes no request. One for the
 // profile (it sees every page's requests) and one for each page.
 class RequestInterceptor : public QWebEngineUrlRequestInterceptor
 {
     Q_OBJECT
 public:
-    explicit RequestInterceptor(QWebEnginePage *page);
-    RequestInterceptor(QWebEngineProfile *profile, QObject *parent);
+    // The page's.
+    RequestInterceptor(QWebEnginePage *page, BodyCapture *capture);
+    // The profile's, owned by the capture.
+    explicit RequestInterceptor(BodyCapture *capture);
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
 
@@ -29,6 +32,6 @@ public:
     static bool bodyIsSafeToRead(const QByteArray &contentType);
 
 private:
-    QWebEngineProfile *m_profile;
+    QPointer<BodyCapture> m_capture;
     QWebEnginePage *m_page = nullptr;
 };

@@ -12,7 +12,8 @@
 #include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
 
-TWebBrowser::TWebBrowser(QWidget *parent) : QWebEngineView(parent), m_page(new WebPage(this))
+TWebBrowser::TWebBrowser(WebProfileRef web, QWidget *parent)
+    : QWebEngineView(parent), m_page(new WebPage(std::move(web), this))
 {
     setPage(m_page);
     // The page's own events are relayed from its guarded calls; its signals come from the

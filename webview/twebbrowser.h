@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "webview/postdata.h"
+#include "webview/webprofile.h"
 
 #include <QString>
 #include <QUrl>
@@ -25,7 +26,8 @@ class TWebBrowser : public QWebEngineView
 {
     Q_OBJECT
 public:
-    explicit TWebBrowser(QWidget *parent = nullptr);
+    // A view whose page uses that profile (one for the whole program).
+    explicit TWebBrowser(WebProfileRef web, QWidget *parent = nullptr);
     ~TWebBrowser() override;
 
     // Starts loading the address, made a URL as a browser's address bar does. An empty or

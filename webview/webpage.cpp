@@ -4,13 +4,12 @@
 #include "webview/bodycapture.h"
 #include "webview/pagedialogs.h"
 #include "webview/requestinterceptor.h"
-#include "webview/webprofile.h"
 
 #include <QWebEngineView>
 
-WebPage::WebPage(QObject *parent) : QWebEnginePage(trailscribeProfile(), parent)
+WebPage::WebPage(WebProfileRef web, QObject *parent) : QWebEnginePage(web->profile(), parent), m_web(std::move(web))
 {
-    setUrlRequestInterceptor(new RequestInterceptor(this));
+    setUrlRequestInterceptor(new RequestInterceptor(this, m_web->bodyCapture()));
 }
 
 // The overrides are called by the engine: nothing may leave them by an exception (see fromEngine).
@@ -24,13 +23,13 @@ void WebPage::announceNavigation(const QUrl &url, NavigationType type, bool isMa
 {
     auto postData = PostDataRef::create();
     postData->setInFrame(!isMainFrame);
-    BodyCapture *capture = BodyCapture::forProfile(profile());
+    BodyCapture *capture = m_web->bodyCapture();
     // The first navigation of the page after loadRequest is the one it started; any other takes
     // its place, and the known body is dropped rather than given to the wrong request.
     std::optional<KnownBody> known;
     if (isMainFrame && type != NavigationTypeRedirect)
         known.swap(m_knownBody);
-    if (known && known->key == BodyCapture::pairingKey(url)) {
+    if (known && known->key == BodyPairing::pairingKey(url)) {
         postData->deliver(known->body, {}, known->contentType, BodySource::Program);
         capture->knownNavigation(this, url, postData);
     } else {
@@ -44,7 +43,7 @@ void WebPage::loadRequest(const QWebEngineHttpRequest &request)
 {
     m_knownBody.reset();
     if (request.method() == QWebEngineHttpRequest::Post)
-        m_knownBody = KnownBody{BodyCapture::pairingKey(request.url()), request.postData(),
+        m_knownBody = KnownBody{BodyPairing::pairingKey(request.url()), request.postData(),
                                 request.header(QByteArrayLiteral("Content-Type"))};
     load(request);
 }
@@ -65,7 +64,7 @@ void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, cons
     Q_UNUSED(level);
     Q_UNUSED(lineNumber);
     Q_UNUSED(sourceID);
-    reportErrors([&] { BodyCapture::forProfile(profile())->handleConsoleMessage(message); });
+    reportErrors([&] { m_web->bodyCapture()->handleConsoleMessage(message); });
 }
 
 void WebPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)

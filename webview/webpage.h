@@ -1,6 +1,7 @@
 #pragma once
 
 #include "webview/postdata.h"
+#include "webview/webprofile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,7 +17,10 @@ class WebPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    explicit WebPage(QObject *parent = nullptr);
+    // A page of that profile; it reports to the profile's body capture.
+    WebPage(WebProfileRef web, QObject *parent);
+
+    const WebProfileRef &webProfile() const { return m_web; }
 
     // Loads a request the program makes itself. The POST navigation it starts is reported with
     // the request's own body and Content-Type, certain at once: nothing is captured or paired
@@ -55,6 +59,7 @@ private:
         QByteArray contentType;
     };
 
+    WebProfileRef m_web;
     // The body of the POST that loadRequest started, until its navigation is reported.
     std::optional<KnownBody> m_knownBody;
     WindowFactory m_windowFactory;

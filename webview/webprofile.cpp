@@ -5,10 +5,10 @@
 
 #include <QWebEngineProfile>
 
-QWebEngineProfile *trailscribeProfile()
+WebProfile::WebProfile()
+    : m_profile(QWebEngineProfile::defaultProfile()), m_capture(std::make_unique<BodyCapture>(m_profile))
 {
-    QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
-    BodyCapture::forProfile(profile);
-    routeDownloads(profile);
-    return profile;
+    routeDownloads(m_profile);
 }
+
+WebProfile::~WebProfile() = default;
