@@ -240,6 +240,7 @@ private:
             QCOMPARE(QString::fromUtf8(d.body()), expected == QLatin1String("empty") ? QString() : expected);
         }
         const QString doubt = said == QLatin1String("missing")       ? BodyPairing::kMissingDoubt
+                              : said == QLatin1String("files-failed") ? BodyPairing::kFilesFailedDoubt
                               : said == QLatin1String("stale")       ? BodyPairing::kStaleDoubt
                               : said == QLatin1String("unconfirmed") ? BodyPairing::kUnconfirmedDoubt
                                                                      : QString();
@@ -247,6 +248,7 @@ private:
         const BodySource source = said == QLatin1String("network")   ? BodySource::Network
                                   : said == QLatin1String("program") ? BodySource::Program
                                   : said == QLatin1String("missing") ? BodySource::None
+                                  : said == QLatin1String("files-failed") ? BodySource::None
                                                                      : BodySource::Script;
         QVERIFY2(d.source() == source, qPrintable(m_step + QStringLiteral(": source %1").arg(int(d.source()))));
     }
@@ -377,11 +379,13 @@ void TestBodyPairing::eventOrders_data()
     row("files: the navigation after the bytes",
         {"submit file:up=x.txt:2 multipart", "chunk s1 0 ab", "end s1", "nav", "post 0 ct=multipart", "body 0 has:ab"});
     row("files: more bytes than announced drop the capture",
-        {"submit file:up=x.txt:2 multipart", "nav", "post 0 ct=multipart", "chunk s1 0 abc", "end s1", "wait 3010", "body 0 empty missing"});
+        {"submit file:up=x.txt:2 multipart", "nav", "post 0 ct=multipart", "chunk s1 0 abc", "end s1", "body 0 empty files-failed"});
     row("files: too few bytes at the end drop the capture",
         {"submit file:up=x.txt:2 multipart", "chunk s1 0 a", "end s1", "pending 0"});
-    row("files: aborted", {"submit file:up=x.txt:2 multipart", "nav", "post 0 ct=multipart", "abort s1", "wait 3010",
-                           "body 0 empty missing"});
+    row("files: aborted", {"submit file:up=x.txt:2 multipart", "nav", "post 0 ct=multipart", "abort s1",
+                           "body 0 empty files-failed"});
+    row("files: never finished, pruned", {"submit file:up=x.txt:2 multipart", "nav", "post 0 ct=multipart",
+                                          "chunk s1 0 a", "wait 16100", "wait 16100", "body 0 empty files-failed"});
 
     // The network layer's bytes (engines from Qt 6.7).
     row("network body spends the capture that matches it",
@@ -395,10 +399,6 @@ void TestBodyPairing::eventOrders_data()
 void TestBodyPairing::eventOrders()
 {
     QFETCH(QStringList, steps);
-    // A navigation that took a capture still waiting for its files is left with nothing when
-    // the files fail: no body and no doubt, as if it had posted none.
-    QEXPECT_FAIL("files: more bytes than announced drop the capture", "an aborted capture leaves its navigation silent", Abort);
-    QEXPECT_FAIL("files: aborted", "an aborted capture leaves its navigation silent", Abort);
     Script script;
     script.run(steps);
 }

@@ -37,6 +37,8 @@ const QString BodyPairing::kUnconfirmedDoubt = QStringLiteral(
     "entries; form data a page builds for the same address looks the same.");
 const QString BodyPairing::kMissingDoubt = QStringLiteral(
     "No body captured: the form was sent from a document the recorder could not watch.");
+const QString BodyPairing::kFilesFailedDoubt = QStringLiteral(
+    "No body captured: the form's files could not be read whole, so the bytes it sent are not known.");
 const QString BodyPairing::kStaleDoubt = QStringLiteral(
     "Not certain: this body was captured well before its request went out; it may be an earlier "
     "submission's to the same address.");
@@ -203,12 +205,23 @@ void BodyPairing::onEnd(const QString &id)
     finish(c);
 }
 
-// The files could not be read: no body is better than a wrong one.
+// The files could not be read: no body is better than a wrong one, and the navigation that waits
+// for it says so rather than passing for a request without a body.
 void BodyPairing::onAbort(const QString &id)
 {
     const auto c = m_inProgress.take(id);
     if (c)
-        m_unclaimed.removeOne(c);
+        giveUp(c);
+}
+
+void BodyPairing::giveUp(const std::shared_ptr<FormCapture> &c)
+{
+    m_unclaimed.removeOne(c);
+    if (c->claimant) {
+        const PostDataRef target = c->claimant;
+        c->claimant.reset();
+        target->deliver({}, kFilesFailedDoubt);
+    }
 }
 
 void BodyPairing::finish(const std::shared_ptr<FormCapture> &c)
@@ -476,10 +489,13 @@ void BodyPairing::prune()
     m_networkClaims.removeIf([&](const NetworkClaim &c) { return t - c.at > kNetworkClaimLifetimeMs; });
     m_orphans.removeIf([&](const Orphan &o) { return t - o.at > kOrphanLifetimeMs; });
     for (auto it = m_inProgress.begin(); it != m_inProgress.end();) {
-        if (t - (*it)->lastActivity > m_lifetimeMs)
+        if (t - (*it)->lastActivity > m_lifetimeMs) {
+            const auto c = *it;
             it = m_inProgress.erase(it);
-        else
+            giveUp(c);
+        } else {
             ++it;
+        }
     }
     bool idle = m_unclaimed.isEmpty() && m_waiters.isEmpty() && m_inProgress.isEmpty() && m_confirmations.isEmpty()
         && m_networkClaims.isEmpty() && m_orphans.isEmpty();

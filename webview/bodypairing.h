@@ -91,6 +91,7 @@ public:
     static const QString kUnconfirmedDoubt;
     static const QString kMissingDoubt;
     static const QString kStaleDoubt;
+    static const QString kFilesFailedDoubt;
     // Captures that no navigation took yet; certain ones only, or with the uncertain ones too;
     // all of them, or those for one address.
     int pendingCaptureCount(bool withUncertain = false, const QUrl &action = {}) const;
@@ -129,6 +130,8 @@ private:
     void onChunk(const QString &payload);
     void onEnd(const QString &id);
     void onAbort(const QString &id);
+    // A capture that will never be whole: dropped, and the navigation waiting for it told so.
+    void giveUp(const std::shared_ptr<FormCapture> &c);
     void finish(const std::shared_ptr<FormCapture> &capture);
     void bind(const std::shared_ptr<FormCapture> &capture, const PostDataRef &postData, const QByteArray &contentType);
     void takeNetworkBody(const PostDataRef &postData, const QString &key, const QByteArray &body,
