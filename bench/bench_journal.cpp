@@ -1,6 +1,7 @@
 // What the journal costs the list, and what reading one back costs: a row appended at 100,000
 // rows with and without a journal, the call that hands a 20 MB body to the list, and a journal
 // of 100,000 rows with 1,000-byte bodies read back.
+#include "bench/corebenchmain.h"
 #include "core/listcolumn.h"
 #include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
@@ -210,11 +211,4 @@ BENCHMARK(BM_ListLeftJournals)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TS_CORE_BENCHMARK_MAIN()

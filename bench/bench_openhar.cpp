@@ -6,6 +6,7 @@
 #include "bench/widgetbenchmain.h"
 #include "tests/support/testgrid.h"
 #include "app/haropener.h"
+#include "bench/harbenchfiles.h"
 #include "core/harwriter.h"
 #include "core/utctime.h"
 
@@ -20,38 +21,11 @@
 
 namespace {
 
-QByteArray address(qint64 i)
-{
-    QByteArray a = "http://www.example.com/path/" + QByteArray::number(i) + "/page.html?q=";
-    return a + QByteArray(100 - a.size(), char('a' + i % 26));
-}
-
-bool writeHar(const QString &fileName, int entries, int bodySize)
-{
-    QList<HarRow> rows;
-    rows.reserve(entries);
-    for (int i = 0; i < entries; ++i) {
-        RequestRecord request;
-        request.method = "GET";
-        if (bodySize > 0) {
-            request.method = "POST";
-            request.body = "field=" + QByteArray(std::max(0, bodySize - 6), char('a' + i % 26));
-            request.contentType = "application/x-www-form-urlencoded";
-        }
-        request.recorded = utcFromMSecsSinceEpoch(1700000000000 + i);
-        request.window = RequestWindow::Main;
-        request.source = BodySource::Network;
-        rows.append({address(i), request});
-    }
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(harDocument(rows)) >= 0;
-}
-
 void BM_OpenHarStall(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("list.har"));
-    if (!writeHar(fileName, int(state.range(0)), int(state.range(1)))) {
+    if (!writeBenchHar(fileName, int(state.range(0)), int(state.range(1)))) {
         state.SkipWithError("cannot write the HAR file");
         return;
     }

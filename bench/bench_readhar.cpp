@@ -3,6 +3,8 @@
 // another program's compact file (about 200 bytes an entry: a million entries make 200 MB), 1 for
 // one Trailscribe wrote (laid out with indents, about 1.2 KB an entry). The file is written once
 // per size, in the system's temporary folder.
+#include "bench/corebenchmain.h"
+#include "bench/harbenchfiles.h"
 #include "core/harreader.h"
 #include "core/harwriter.h"
 #include "core/utctime.h"
@@ -16,15 +18,9 @@
 
 namespace {
 
-QByteArray address(qint64 i)
-{
-    QByteArray a = "http://www.example.com/path/" + QByteArray::number(i) + "/page.html?q=";
-    return a + QByteArray(100 - a.size(), char('a' + i % 26));
-}
-
 QByteArray compactEntry(qint64 i)
 {
-    return R"({"startedDateTime":"2026-03-04T05:06:07.089Z","request":{"method":"GET","url":")" + address(i)
+    return R"({"startedDateTime":"2026-03-04T05:06:07.089Z","request":{"method":"GET","url":")" + benchAddress(i)
         + R"(","headers":[]},"response":{"status":200},"time":)" + QByteArray::number(i % 1000) + "}";
 }
 
@@ -39,29 +35,13 @@ bool writeCompact(const QString &fileName, int entries)
     return file.write("]}}\n") > 0;
 }
 
-bool writeOurs(const QString &fileName, int entries)
-{
-    QList<HarRow> rows;
-    rows.reserve(entries);
-    for (int i = 0; i < entries; ++i) {
-        RequestRecord request;
-        request.method = "GET";
-        request.recorded = utcFromMSecsSinceEpoch(1700000000000 + i);
-        request.window = RequestWindow::Main;
-        request.source = BodySource::Network;
-        rows.append({address(i), request});
-    }
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(harDocument(rows)) >= 0;
-}
-
 void BM_ReadHarFile(benchmark::State &state)
 {
     const int entries = int(state.range(0));
     const bool ours = state.range(1) != 0;
     const QString fileName = QDir::temp().filePath(
         QStringLiteral("ts-bench-readhar-%1-%2.har").arg(entries).arg(ours ? QStringLiteral("ours") : QStringLiteral("compact")));
-    if (!QFile::exists(fileName) && !(ours ? writeOurs(fileName, entries) : writeCompact(fileName, entries))) {
+    if (!QFile::exists(fileName) && !(ours ? writeBenchHar(fileName, entries, 0) : writeCompact(fileName, entries))) {
         state.SkipWithError("the HAR file cannot be written");
         return;
     }
@@ -88,11 +68,4 @@ BENCHMARK(BM_ReadHarFile)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TS_CORE_BENCHMARK_MAIN()
