@@ -1,13 +1,6 @@
 #include "core/listundo.h"
 
-#include <QThreadPool>
-
-#include <memory>
-
-namespace {
-// Rows that take longer than this to free are freed on another thread.
-constexpr int kFreedAtOnce = 10000;
-} // namespace
+#include "core/freeelsewhere.h"
 
 ListUndo::~ListUndo()
 {
@@ -41,10 +34,6 @@ int ListUndo::undo(RecordingSession &session)
 
 void ListUndo::letGo(RecordingSession::Removed removed)
 {
-    if (removed.count() <= kFreedAtOnce)
-        return;
-    // Texts and bodies are shared with nothing another thread could change, and their counts are
-    // atomic: a worker can drop them while the window goes on.
-    auto rows = std::make_shared<RecordingSession::Removed>(std::move(removed));
-    QThreadPool::globalInstance()->start([rows = std::move(rows)]() mutable { rows.reset(); });
+    const int count = removed.count();
+    freeElsewhere(std::move(removed), size_t(count));
 }

@@ -1,8 +1,8 @@
 #include "core/recordingsession.h"
 
+#include "core/freeelsewhere.h"
 #include "core/listcolumn.h"
 
-#include <QThreadPool>
 
 #include <algorithm>
 #include <iterator>
@@ -11,8 +11,6 @@
 
 namespace {
 const QByteArray kNoText;
-// Rows that take longer than this to free are freed on another thread.
-constexpr size_t kFreedAtOnce = 10000;
 
 // The bytes without their zero bytes; the same bytes, not a copy, when they hold none.
 QByteArray withoutZeroBytes(const QByteArray &bytes)
@@ -430,13 +428,13 @@ RecordingSession::Removed RecordingSession::clear()
     removed.ownTexts = std::move(m_handTexts);
     m_doubts = {};
     m_handTexts = {};
-    // The emptied deque is freed on another thread: a long list goes at once. Texts and bodies
-    // moved out above; what is left is the rows' shells.
-    auto old = std::make_shared<std::deque<Row>>(std::move(m_rows));
+    // What is left of the rows (their shells, the texts and bodies moved out above) goes on another
+    // thread when there are many.
+    std::deque<Row> old = std::move(m_rows);
     m_rows = {};
     m_rows.push_back(newRow());
-    if (old->size() > kFreedAtOnce)
-        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+    const size_t count = old.size();
+    freeElsewhere(std::move(old), count);
     tell([](RequestListFollower *f) { f->rowsBlanked(); });
     return removed;
 }
