@@ -353,11 +353,24 @@ RecordingSession::Removed RecordingSession::remove(const QList<quint64> &ids)
         removed.doubts.merge(run->doubts);
         removed.ownTexts.merge(run->ownTexts);
     }
+    takeExchanges(removed, false);
     return removed;
 }
 
 void RecordingSession::putBack(Removed removed)
 {
+    if (!removed.exchanges.empty()) {
+        for (Exchange &e : removed.exchanges) {
+            auto at = std::lower_bound(m_exchanges.begin(), m_exchanges.end(), e.id,
+                                       [](const Exchange &x, quint64 v) { return x.id < v; });
+            if (at != m_exchanges.end() && at->id == e.id)
+                continue;
+            if (e.rowId)
+                m_rowExchanges[e.rowId] = e.id;
+            m_exchanges.insert(at, std::move(e));
+        }
+        emit exchangesReset();
+    }
     if (removed.rows.empty())
         return;
     // The rows taken are in id order, as the list's are: each run of them goes back in one step.
@@ -414,6 +427,11 @@ void RecordingSession::blankRows()
     m_doubts.clear();
     m_handTexts.clear();
     tell([](RequestListFollower *f) { f->rowsBlanked(); });
+    if (!m_exchanges.empty()) {
+        m_exchanges.clear();
+        m_rowExchanges.clear();
+        emit exchangesReset();
+    }
 }
 
 RecordingSession::Removed RecordingSession::clear()
@@ -426,6 +444,7 @@ RecordingSession::Removed RecordingSession::clear()
             removed.rows.push_back(std::move(r));
     removed.doubts = std::move(m_doubts);
     removed.ownTexts = std::move(m_handTexts);
+    takeExchanges(removed, true);
     m_doubts = {};
     m_handTexts = {};
     // What is left of the rows (their shells, the texts and bodies moved out above) goes on another
@@ -602,4 +621,86 @@ CellSource listCells(const RecordingSession &session)
         return row == 0 ? session.heading(col) : session.cellText(col, row - 1);
     };
     return cells;
+}
+
+// ---- exchanges -------------------------------------------------------------------------------
+
+int RecordingSession::exchangeIndex(quint64 id) const
+{
+    auto at = std::lower_bound(m_exchanges.begin(), m_exchanges.end(), id,
+                               [](const Exchange &x, quint64 v) { return x.id < v; });
+    return at != m_exchanges.end() && at->id == id ? int(at - m_exchanges.begin()) : -1;
+}
+
+quint64 RecordingSession::addExchange(Exchange exchange)
+{
+    exchange.id = m_nextId++;
+    if (exchange.rowId) {
+        if (rowOf(exchange.rowId) < 0)
+            exchange.rowId = 0; // its row went before its response came: a request of its own
+        else
+            m_rowExchanges[exchange.rowId] = exchange.id;
+    }
+    const quint64 id = exchange.id;
+    m_exchanges.push_back(std::move(exchange));
+    emit exchangeChanged(id);
+    return id;
+}
+
+bool RecordingSession::updateExchange(const Exchange &exchange)
+{
+    const int at = exchangeIndex(exchange.id);
+    if (at < 0)
+        return false;
+    Exchange &e = m_exchanges[size_t(at)];
+    const quint64 rowId = e.rowId; // the tie to a row is the session's to keep
+    e = exchange;
+    e.rowId = rowId;
+    emit exchangeChanged(e.id);
+    return true;
+}
+
+const Exchange *RecordingSession::exchange(quint64 id) const
+{
+    const int at = exchangeIndex(id);
+    return at < 0 ? nullptr : &m_exchanges[size_t(at)];
+}
+
+const Exchange *RecordingSession::exchangeOfRow(quint64 rowId) const
+{
+    const auto it = m_rowExchanges.find(rowId);
+    return it == m_rowExchanges.end() ? nullptr : exchange(it->second);
+}
+
+// Moves out the exchanges of the rows in `into` (all of them when `all`), in id order.
+void RecordingSession::takeExchanges(Removed &into, bool all)
+{
+    if (m_exchanges.empty())
+        return;
+    if (all) {
+        into.exchanges.assign(std::make_move_iterator(m_exchanges.begin()), std::make_move_iterator(m_exchanges.end()));
+        m_exchanges.clear();
+        m_rowExchanges.clear();
+    } else {
+        std::vector<quint64> ids;
+        for (const Row &r : into.rows) {
+            const auto it = m_rowExchanges.find(r.id);
+            if (it != m_rowExchanges.end()) {
+                ids.push_back(it->second);
+                m_rowExchanges.erase(it);
+            }
+        }
+        if (ids.empty())
+            return;
+        std::sort(ids.begin(), ids.end());
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+            const int at = exchangeIndex(*it);
+            if (at < 0)
+                continue;
+            into.exchanges.push_back(std::move(m_exchanges[size_t(at)]));
+            m_exchanges.erase(m_exchanges.begin() + at);
+        }
+        std::reverse(into.exchanges.begin(), into.exchanges.end());
+    }
+    emit exchangesReset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cellsource.h"
+#include "core/exchange.h"
 #include "core/requestlistfollower.h"
 #include "core/requestrecord.h"
 
@@ -112,6 +113,7 @@ public:
         std::vector<Row> rows; // in the list's order
         std::unordered_map<quint64, QString> doubts;
         std::unordered_map<quint64, QByteArray> ownTexts;
+        std::vector<Exchange> exchanges; // the rows' own, and for a clear every other one too
     };
 
     // Removes the rows of these ids (ids of rows that are gone are skipped), and returns them.
@@ -140,9 +142,28 @@ public:
     // A whole batch at once (a journal restored), added at the end.
     void importRows(QList<SessionRow> rows);
 
+    // ---- the exchanges: requests with their responses ---------------------------------------
+    // A navigation's exchange is tied to its row (rowId) and goes and comes back with it; a page
+    // script's request is not in the list's rows. Exchanges are kept in the order they were added.
+    // Adds an exchange (its id is given here) and returns its id.
+    quint64 addExchange(Exchange exchange);
+    // Replaces the exchange of the same id; false when it is gone.
+    bool updateExchange(const Exchange &exchange);
+    // The exchange of this id, or null; valid until the exchanges change.
+    const Exchange *exchange(quint64 id) const;
+    // The exchange tied to the row of this id, or null.
+    const Exchange *exchangeOfRow(quint64 rowId) const;
+    const std::deque<Exchange> &exchanges() const { return m_exchanges; }
+
     // Followers are told of every change by a plain call; a follower leaves before it goes.
     void addFollower(RequestListFollower *follower);
     void removeFollower(RequestListFollower *follower);
+
+signals:
+    // An exchange was added or changed (its response came, a message of its WebSocket, ...).
+    void exchangeChanged(quint64 id);
+    // Exchanges went (removed or cleared with their rows) or came back.
+    void exchangesReset();
 
 private:
     struct Row
@@ -182,6 +203,8 @@ private:
     void keepOneRow();
     void shareCommon(QByteArray &bytes);
     void changed(int row, unsigned changes);
+    void takeExchanges(Removed &into, bool all);
+    int exchangeIndex(quint64 id) const;
 
     template<typename Call>
     void tell(Call call) const
@@ -196,6 +219,8 @@ private:
     std::array<QByteArray, kColumns> m_headings{QByteArray("URL"), QByteArray("POST-DATA")};
     std::unordered_map<quint64, Import> m_imports;
     std::vector<RequestListFollower *> m_followers;
+    std::deque<Exchange> m_exchanges;                      // in id order
+    std::unordered_map<quint64, quint64> m_rowExchanges;   // row id -> exchange id
     QSet<QByteArray> m_common;
     quint64 m_nextId = 1;
     quint64 m_nextBatch = 1;
