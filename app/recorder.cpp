@@ -1,6 +1,8 @@
 #include "app/recorder.h"
 
 #include "core/recordingsession.h"
+#include "webview/exchangechannel.h"
+#include "webview/exchangetracker.h"
 
 #include <QDateTime>
 
@@ -49,11 +51,24 @@ quint64 Recorder::recordRow(const QByteArray &address, RequestWindow window, boo
     return m_session->recordNavigation(address, request);
 }
 
+namespace {
+
+QByteArray navigationKey(const QByteArray &url)
+{
+    return QUrl::fromEncoded(url).adjusted(QUrl::RemoveFragment).toEncoded();
+}
+
+} // namespace
+
 quint64 Recorder::record(const QByteArray &address, const PostDataRef &postData, RequestWindow window)
 {
-    const quint64 id = recordRow(address, window, postData && postData->inFrame());
+    const bool inFrame = postData && postData->inFrame();
+    const quint64 id = recordRow(address, window, inFrame);
     if (id == 0)
         return 0;
+    m_navigations.push_back({navigationKey(address), id, window, !inFrame, QDateTime::currentDateTimeUtc()});
+    if (m_navigations.size() > 64)
+        m_navigations.pop_front();
     if (postData && postData->hasBody()) {
         m_session->attachBody(id, capturedBody(*postData));
     } else if (postData) {
@@ -65,4 +80,44 @@ quint64 Recorder::record(const QByteArray &address, const PostDataRef &postData,
     }
     emit recorded(id, window);
     return id;
+}
+
+quint64 Recorder::takeNavigationRow(RequestWindow window, const QByteArray &url, bool topLevel)
+{
+    const QByteArray key = navigationKey(url);
+    const QDateTime oldest = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (auto it = m_navigations.rbegin(); it != m_navigations.rend(); ++it) {
+        if (it->when < oldest)
+            break;
+        if (it->window == window && it->topLevel == topLevel && it->key == key) {
+            const quint64 id = it->id;
+            m_navigations.erase(std::next(it).base());
+            return id;
+        }
+    }
+    return 0;
+}
+
+void Recorder::followExchanges(ExchangeChannel *channel, RequestWindow window)
+{
+    if (!channel || !m_session)
+        return;
+    QPointer<ExchangeChannel> line(channel);
+    auto send = [line](const QByteArray &method, const QJsonObject &params, ExchangeTracker::Reply reply) {
+        if (line)
+            line->send(method, params, std::move(reply));
+    };
+    QPointer<Recorder> self(this);
+    auto rows = [self, window](const QByteArray &url, bool topLevel) -> quint64 {
+        return self ? self->takeNavigationRow(window, url, topLevel) : 0;
+    };
+    auto *tracker = new ExchangeTracker(m_session, window, send, rows, channel);
+    connect(channel, &ExchangeChannel::event, tracker, &ExchangeTracker::handleEvent);
+    QPointer<ExchangeTracker> follower(tracker);
+    channel->send("Page.getFrameTree", {}, [follower](const QJsonObject &result, const QJsonObject &) {
+        if (follower)
+            follower->setMainFrame(result.value(QLatin1String("frameTree")).toObject().value(QLatin1String("frame"))
+                                       .toObject().value(QLatin1String("id")).toString());
+    });
+    channel->send("Network.enable", tracker->networkEnableParams());
 }

@@ -5,9 +5,12 @@
 #include "webview/postdata.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <deque>
 
 // True when the text's first ten characters, with only the letters a to z turned into A to Z,
 // are exactly "JAVASCRIPT". Such addresses are never recorded.
@@ -18,6 +21,8 @@ bool isScriptAddress(const QString &text);
 // values (the address, the window, the body now or later); it applies the rules they share (the
 // script test, a late body to its own row, by id) and tells the session. It knows no widget:
 // the windows lay out the list when told that a row was recorded.
+class ExchangeChannel;
+
 class Recorder : public QObject
 {
     Q_OBJECT
@@ -33,6 +38,14 @@ public:
     // gone). Returns the row's id, or 0 for a script address, which is not recorded.
     quint64 record(const QByteArray &address, const PostDataRef &postData, RequestWindow window);
 
+    // Records what the page's network inspector reports: the responses of the window's
+    // navigations (tied to their rows) and the page scripts' requests and WebSockets.
+    void followExchanges(ExchangeChannel *channel, RequestWindow window);
+
+    // The row recorded for a navigation of the window to this address (top level or a frame's)
+    // that no exchange has taken yet: the newest such, from the last minute. Taken once; 0 for none.
+    quint64 takeNavigationRow(RequestWindow window, const QByteArray &url, bool topLevel);
+
 signals:
     // A navigation of the window's view became the row of this id.
     void recorded(quint64 id, RequestWindow window);
@@ -42,7 +55,17 @@ signals:
 private:
     quint64 recordRow(const QByteArray &address, RequestWindow window, bool inFrame);
 
+    struct Navigation
+    {
+        QByteArray key; // the address as the inspector gives it: encoded, without its fragment
+        quint64 id = 0;
+        RequestWindow window = RequestWindow::Unknown;
+        bool topLevel = true;
+        QDateTime when;
+    };
+
     QPointer<RecordingSession> m_session;
+    std::deque<Navigation> m_navigations; // the newest last
 };
 
 // The body a navigation's capture holds, as the session takes it.

@@ -11,6 +11,7 @@
 #include "app/listcommands.h"
 #include "app/listpanel.h"
 #include "app/recorder.h"
+#include "webview/webpage.h"
 #include "core/listundo.h"
 #include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
@@ -100,6 +101,7 @@ TSurfWindow::TSurfWindow(QWidget *parent)
     createListPanel();
     layout->addWidget(Panel5);
     recorder = new Recorder(m_session.get(), this);
+    recorder->followExchanges(WebBrowser2->webPage()->exchangeChannel(), RequestWindow::Main);
     m_listPanel = new ListPanel(surfdata, Panel5, this);
     m_listPanel->follow(recorder);
     connect(m_findBar, &TFindBar::opened, this, [this] { m_listPanel->setExtra(m_findBar->sizeHint().height()); });
@@ -382,6 +384,7 @@ void TSurfWindow::WebBrowser2BeforeNavigate2(TWebBrowser *, const QString &url, 
 QWebEnginePage *TSurfWindow::WebBrowser2NewWindow2(TWebBrowser *)
 {
     TWebBrowser *view = surfwindow2->ReplaceWebBrowser();
+    recorder->followExchanges(view->webPage()->exchangeChannel(), RequestWindow::External);
     surfwindow2->show();
     surfwindow2->raise();
     surfwindow2->activateWindow();

@@ -660,6 +660,16 @@ bool RecordingSession::updateExchange(const Exchange &exchange)
     return true;
 }
 
+bool RecordingSession::appendWebSocketMessage(quint64 id, WebSocketMessage message)
+{
+    const int at = exchangeIndex(id);
+    if (at < 0)
+        return false;
+    m_exchanges[size_t(at)].messages.append(std::move(message));
+    emit exchangeChanged(id);
+    return true;
+}
+
 const Exchange *RecordingSession::exchange(quint64 id) const
 {
     const int at = exchangeIndex(id);

@@ -149,6 +149,8 @@ public:
     quint64 addExchange(Exchange exchange);
     // Replaces the exchange of the same id; false when it is gone.
     bool updateExchange(const Exchange &exchange);
+    // A message of the WebSocket of this exchange, added in place.
+    bool appendWebSocketMessage(quint64 id, WebSocketMessage message);
     // The exchange of this id, or null; valid until the exchanges change.
     const Exchange *exchange(quint64 id) const;
     // The exchange tied to the row of this id, or null.

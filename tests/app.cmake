@@ -3,6 +3,7 @@ ts_add_test(NAME tst_listsave SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_listsave.c
 ts_add_test(NAME tst_surfwindow SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_surfwindow.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/apptestsupport.h LIBS ts_app ts_testsupport DISPLAY TIMEOUT 600)
 ts_add_test(NAME tst_e2e_browse SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_e2e_browse.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/apptestsupport.h LIBS ts_app ts_testsupport DISPLAY TIMEOUT 600)
 ts_add_test(NAME tst_e2e_record SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_e2e_record.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/apptestsupport.h LIBS ts_app ts_testsupport DISPLAY TIMEOUT 900)
+ts_add_test(NAME tst_e2e_exchange SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_e2e_exchange.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/apptestsupport.h LIBS ts_app ts_testsupport DISPLAY TIMEOUT 600)
 ts_add_test(NAME tst_e2e_startup SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_e2e_startup.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/apptestsupport.h LIBS ts_app ts_testsupport DISPLAY TIMEOUT 600)
 ts_add_test(NAME tst_errorreport SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_errorreport.cpp LIBS ts_app)
 ts_add_test(NAME tst_accessibility SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_accessibility.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/apptestsupport.h LIBS ts_app ts_testsupport DISPLAY TIMEOUT 600)

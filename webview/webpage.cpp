@@ -2,6 +2,7 @@
 
 #include "common/errorreport.h"
 #include "webview/bodycapture.h"
+#include "webview/exchangechannel.h"
 #include "webview/pagedialogs.h"
 #include "webview/requestinterceptor.h"
 
@@ -10,7 +11,10 @@
 WebPage::WebPage(WebProfileRef web, QObject *parent) : QWebEnginePage(web->profile(), parent), m_web(std::move(web))
 {
     setUrlRequestInterceptor(new RequestInterceptor(this, m_web->bodyCapture()));
+    m_channel = std::make_unique<ExchangeChannel>(this, m_web->channelProfile());
 }
+
+WebPage::~WebPage() = default;
 
 // The overrides are called by the engine: nothing may leave them by an exception (see fromEngine).
 bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

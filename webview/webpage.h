@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "webview/postdata.h"
 #include "webview/webprofile.h"
 
@@ -13,6 +15,8 @@
 
 // The page of a web view: announces every navigation of the page and its frames, with the
 // request body that goes with it, and asks for the page that is to receive a new window.
+class ExchangeChannel;
+
 class WebPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -20,7 +24,11 @@ public:
     // A page of that profile; it reports to the profile's body capture.
     WebPage(WebProfileRef web, QObject *parent);
 
+    ~WebPage() override;
+
     const WebProfileRef &webProfile() const { return m_web; }
+    // The page's line to the engine's network inspector.
+    ExchangeChannel *exchangeChannel() const { return m_channel.get(); }
 
     // Loads a request the program makes itself. The POST navigation it starts is reported with
     // the request's own body and Content-Type, certain at once: nothing is captured or paired
@@ -60,6 +68,7 @@ private:
     };
 
     WebProfileRef m_web;
+    std::unique_ptr<ExchangeChannel> m_channel; // goes before the profile it was made in
     // The body of the POST that loadRequest started, until its navigation is reported.
     std::optional<KnownBody> m_knownBody;
     WindowFactory m_windowFactory;

@@ -2,6 +2,7 @@
 
 #include "webview/bodycapture.h"
 #include "webview/downloads.h"
+#include "webview/exchangechannel.h"
 
 #include <QWebEngineProfile>
 
@@ -12,3 +13,10 @@ WebProfile::WebProfile()
 }
 
 WebProfile::~WebProfile() = default;
+
+QWebEngineProfile *WebProfile::channelProfile()
+{
+    if (!m_channelProfile)
+        m_channelProfile.reset(ExchangeChannel::makeChannelProfile(nullptr));
+    return m_channelProfile.get();
+}

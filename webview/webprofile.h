@@ -20,10 +20,14 @@ public:
 
     QWebEngineProfile *profile() const { return m_profile; }
     BodyCapture *bodyCapture() const { return m_capture.get(); }
+    // The profile of the pages that carry each page's exchange channel (see ExchangeChannel),
+    // made when first asked for.
+    QWebEngineProfile *channelProfile();
 
 private:
     QWebEngineProfile *m_profile;
     std::unique_ptr<BodyCapture> m_capture;
+    std::unique_ptr<QWebEngineProfile> m_channelProfile;
 };
 
 using WebProfileRef = std::shared_ptr<WebProfile>;

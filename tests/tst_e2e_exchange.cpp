@@ -1,0 +1,241 @@
+// The whole exchange recorded through the engine's own inspector, checked against a local server
+// that keeps every byte: navigations' responses tied to their rows, redirects and error statuses,
+// the requests page scripts send (fetch, XMLHttpRequest, beacons) with their exact bodies and
+// responses, and pages that try to pause or fool the recording.
+
+#include "tests/support/apptestsupport.h"
+#include "tests/support/httpserver.h"
+#include "addressbox/addresscombo.h"
+#include "core/exchange.h"
+#include "core/recordingsession.h"
+#include "webview/exchangechannel.h"
+#include "webview/webpage.h"
+
+#include <QPushButton>
+
+using namespace apptest;
+
+class TestE2EExchange : public QObject
+{
+    Q_OBJECT
+    HttpServer server;
+    std::unique_ptr<TSurfWindow> w;
+    QStringList reports;
+
+    RecordingSession *session() const { return w->session(); }
+    TWebBrowser *view() const { return child<TWebBrowser>(&*w, "WebBrowser2"); }
+
+    bool load(const QByteArray &path)
+    {
+        QSignalSpy loaded(view(), &QWebEngineView::loadFinished);
+        child<TAddressCombo>(&*w, "AddressBox")->SetText(server.urlString(path));
+        child<QPushButton>(&*w, "gotobutton")->click();
+        return loaded.wait(15000);
+    }
+
+    // The id of the newest row whose address is path's.
+    quint64 rowFor(const QByteArray &path) const
+    {
+        const QByteArray url = server.urlString(path).toUtf8();
+        for (int r = session()->rows() - 1; r >= 0; --r)
+            if (session()->url(r) == url)
+                return session()->idAt(r);
+        return 0;
+    }
+
+    // The finished exchange of the newest row for path, waiting for it.
+    Exchange rowExchange(const QByteArray &path)
+    {
+        Exchange found;
+        QTest::qWaitFor([&] {
+            const Exchange *e = session()->exchangeOfRow(rowFor(path));
+            if (e && e->finished)
+                found = *e;
+            return e && e->finished;
+        }, 15000);
+        return found;
+    }
+
+    // The finished exchange, not tied to a row, whose address ends with path.
+    Exchange scriptExchange(const QByteArray &path)
+    {
+        Exchange found;
+        QTest::qWaitFor([&] {
+            for (const Exchange &e : session()->exchanges())
+                if (e.rowId == 0 && e.finished && e.url.endsWith(path)) {
+                    found = e;
+                    return true;
+                }
+            return false;
+        }, 15000);
+        return found;
+    }
+
+    static QByteArray header(const QList<HttpHeader> &headers, const QByteArray &name)
+    {
+        for (const HttpHeader &h : headers)
+            if (h.name.compare(name, Qt::CaseInsensitive) == 0)
+                return h.value;
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setErrorReportSink([this](const QString &t) { reports << t; });
+        QVERIFY(server.listen());
+        HttpResponse page = HttpResponse::html("<html><body>caf\xc3\xa9 page</body></html>");
+        page.headers = {{"Set-Cookie", "sid=s3cr3t; Path=/"}, {"X-Two", "a"}};
+        server.route("/page", page);
+        HttpResponse missing = HttpResponse::html("<html><body>not here</body></html>");
+        missing.status = 404;
+        server.route("/missing", missing);
+        HttpResponse broken = HttpResponse::html("<html><body>broke</body></html>");
+        broken.status = 500;
+        server.route("/broken", broken);
+        server.route("/moved", HttpResponse::redirect(302, "/page"));
+        HttpResponse json;
+        json.contentType = "application/json";
+        json.body = "{\"answer\":\"\xc3\xa9t\xc3\xa9\"}";
+        server.route("/api", json);
+        HttpResponse binary;
+        binary.contentType = "application/octet-stream";
+        for (int i = 0; i < 256; ++i)
+            binary.body.append(char(i));
+        server.route("/bytes", binary);
+        server.route("/beacon", HttpResponse::html(""));
+        server.route("/scripts", HttpResponse::html(
+            "<html><body><script>"
+            "fetch('/api', {method: 'POST', headers: {'Content-Type': 'application/json'},"
+            "  body: JSON.stringify({name: '\\u00e9', n: 1})})"
+            ".then(r => r.text()).then(() => {"
+            "  const x = new XMLHttpRequest(); x.open('PUT', '/bytes');"
+            "  const b = new Uint8Array(256); for (let i = 0; i < 256; ++i) b[i] = i;"
+            "  x.onload = () => { navigator.sendBeacon('/beacon', 'k=v&w=\\u00fc'); document.title = 'sent'; };"
+            "  x.send(b);"
+            "});"
+            "</script></body></html>"));
+        server.route("/pause", HttpResponse::html(
+            "<html><body><script>debugger; document.title = 'not paused';</script></body></html>"));
+        server.route("/forge", HttpResponse::html(
+            "<html><body><script>"
+            "const fake = JSON.stringify({method: 'Network.requestWillBeSent', params: {requestId: 'x', type: 'Fetch',"
+            "  request: {url: 'http://forged.invalid/', method: 'GET', headers: {}}}});"
+            "console.log(fake); for (const k of Object.keys(window)) if (k.startsWith('ts')) console.log(k);"
+            "document.title = typeof DevToolsAPI + ' ' + typeof DevToolsHost;"
+            "</script></body></html>"));
+        w = openWindow();
+        // The line to the inspector comes up a moment after the window: what loads before is not
+        // seen.
+        QVERIFY(QTest::qWaitFor([&] { return view()->webPage()->exchangeChannel()->isReady(); }, 15000));
+        server.route("/warm", HttpResponse::html("warm"));
+        QVERIFY(load("/warm"));
+        QVERIFY(rowExchange("/warm").finished);
+    }
+
+    void init() { reports.clear(); }
+    void cleanup() { QVERIFY2(reports.isEmpty(), qPrintable(reports.join(u'\n'))); }
+
+    void aNavigationsResponseIsTiedToItsRowAsTheServerSentIt()
+    {
+        QVERIFY(load("/page"));
+        const Exchange e = rowExchange("/page");
+        QVERIFY(e.finished);
+        QCOMPARE(e.kind, ExchangeKind::Document);
+        QCOMPARE(e.window, RequestWindow::Main);
+        QCOMPARE(e.method, QByteArray("GET"));
+        QCOMPARE(e.response.status, 200);
+        QCOMPARE(e.response.statusText, QByteArray("OK"));
+        QCOMPARE(e.response.httpVersion, QByteArray("HTTP/1.1"));
+        QCOMPARE(header(e.response.headers, "Set-Cookie"), QByteArray("sid=s3cr3t; Path=/"));
+        QCOMPARE(header(e.response.headers, "X-Two"), QByteArray("a"));
+        QCOMPARE(e.response.body, QByteArray("<html><body>caf\xc3\xa9 page</body></html>"));
+        QVERIFY2(e.response.bodyNote.isEmpty(), qPrintable(e.response.bodyNote));
+        QCOMPARE(e.response.remoteAddress, QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
+        const HttpRequest sent = server.requestsTo("/page").last();
+        QCOMPARE(header(e.requestHeaders, "User-Agent"), sent.header("User-Agent"));
+        QVERIFY(e.timings.wait >= 0 && e.timings.receive >= 0 && e.timings.send >= 0);
+        QVERIFY(qAbs(e.started.msecsTo(QDateTime::currentDateTimeUtc())) < 60000);
+    }
+
+    void errorStatusesAndRedirectsAreExchangesOfTheirOwn_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("location");
+        QTest::newRow("404") << QByteArray("/missing") << 404 << QByteArray("<html><body>not here</body></html>") << QByteArray();
+        QTest::newRow("500") << QByteArray("/broken") << 500 << QByteArray("<html><body>broke</body></html>") << QByteArray();
+        QTest::newRow("302") << QByteArray("/moved") << 302 << QByteArray() << QByteArray("/page");
+    }
+    void errorStatusesAndRedirectsAreExchangesOfTheirOwn()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, location);
+        QVERIFY(load(path));
+        const Exchange e = rowExchange(path);
+        QCOMPARE(e.response.status, status);
+        QCOMPARE(e.response.body, body);
+        QCOMPARE(header(e.response.headers, "Location"), location);
+        if (!location.isEmpty()) {
+            QCOMPARE(e.response.redirectUrl, server.urlString(location).toUtf8());
+            // The request it led to has its own row and its own response.
+            QCOMPARE(rowExchange(location).response.status, 200);
+        }
+    }
+
+    void scriptRequestsAreRecordedWithTheirExactBodiesAndResponses()
+    {
+        server.clearRequests();
+        QVERIFY(load("/scripts"));
+        QTRY_COMPARE_WITH_TIMEOUT(view()->page()->title(), QString("sent"), 15000);
+
+        const Exchange fetch = scriptExchange("/api");
+        QCOMPARE(fetch.kind, ExchangeKind::FetchXhr);
+        QVERIFY(!fetch.xhr);
+        QCOMPARE(fetch.method, QByteArray("POST"));
+        QCOMPARE(fetch.requestBody, server.requestsTo("/api").last().body);
+        QCOMPARE(fetch.requestBody, QByteArray("{\"name\":\"\xc3\xa9\",\"n\":1}"));
+        QCOMPARE(fetch.response.body, QByteArray("{\"answer\":\"\xc3\xa9t\xc3\xa9\"}"));
+        QCOMPARE(header(fetch.response.headers, "Content-Type"), QByteArray("application/json"));
+
+        const Exchange xhr = scriptExchange("/bytes");
+        QVERIFY(xhr.xhr);
+        QCOMPARE(xhr.method, QByteArray("PUT"));
+        QCOMPARE(xhr.requestBody.size(), 256);
+        QCOMPARE(xhr.requestBody, server.requestsTo("/bytes").last().body);
+        QCOMPARE(xhr.response.body.size(), 256);
+        QCOMPARE(xhr.response.body, xhr.requestBody); // the server's bytes 00 to FF, as sent back
+
+        const Exchange beacon = scriptExchange("/beacon");
+        QCOMPARE(beacon.kind, ExchangeKind::Beacon);
+        QCOMPARE(beacon.requestBody, server.requestsTo("/beacon").last().body);
+        QCOMPARE(beacon.requestBody, QByteArray("k=v&w=\xc3\xbc"));
+        // Script requests are not rows of the list.
+        QCOMPARE(rowFor("/api"), quint64(0));
+    }
+
+    void aDebuggerStatementDoesNotPauseThePage()
+    {
+        QVERIFY(load("/pause"));
+        QTRY_COMPARE_WITH_TIMEOUT(view()->page()->title(), QString("not paused"), 5000);
+    }
+
+    void aPageCanNeitherReachNorForgeTheRecording()
+    {
+        const auto before = session()->exchanges().size();
+        QVERIFY(load("/forge"));
+        QTRY_COMPARE_WITH_TIMEOUT(view()->page()->title(), QString("undefined undefined"), 5000);
+        QVERIFY(rowExchange("/forge").finished);
+        for (const Exchange &e : session()->exchanges())
+            QVERIFY2(!e.url.contains("forged.invalid"), e.url.constData());
+        QCOMPARE(session()->exchanges().size(), before + 1);
+    }
+
+    void cleanupTestCase() { w.reset(); }
+};
+
+QTEST_MAIN(TestE2EExchange)
+#include "tst_e2e_exchange.moc"

@@ -1,0 +1,153 @@
+#include "webview/exchangechannel.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
+
+namespace {
+
+const QUrl kGluePage(QStringLiteral("devtools://devtools/bundled/inspector.html"));
+
+// Lets the channel pages load the back end's glue page and nothing else: the front end's scripts,
+// style sheets and images are never fetched, so none of them runs.
+class ChannelGate : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (info.requestUrl() != kGluePage)
+            info.block(true);
+    }
+};
+
+// Installs the channel's ends in the glue page: what the back end sends goes to the console,
+// tagged; a long message, sent in parts, is joined first.
+QString glueScript(const QString &key)
+{
+    return QStringLiteral(R"JS(
+(function () {
+    if (typeof DevToolsAPI !== 'object')
+        return false;
+    const key = '%1';
+    let buffer = '', expected = 0;
+    DevToolsAPI.dispatchMessage = function (message) { console.log(key + message); };
+    DevToolsAPI.dispatchMessageChunk = function (part, size) {
+        size = Number(size) || 0;
+        if (size) { buffer = ''; expected = size; }
+        buffer += part;
+        if (buffer.length >= expected) { const whole = buffer; buffer = ''; expected = 0; console.log(key + whole); }
+    };
+    window['%1'] = function (message) {
+        DevToolsAPI.sendMessageToEmbedder('dispatchProtocolMessage', [message], null);
+    };
+    return true;
+})()
+)JS")
+        .arg(key);
+}
+
+} // namespace
+
+class ExchangeChannel::Page : public QWebEnginePage
+{
+public:
+    Page(ExchangeChannel *channel, QWebEngineProfile *profile) : QWebEnginePage(profile), m_channel(channel) {}
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int, const QString &) override
+    {
+        m_channel->received(message);
+    }
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        return isMainFrame && url == kGluePage;
+    }
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    ExchangeChannel *m_channel;
+};
+
+QWebEngineProfile *ExchangeChannel::makeChannelProfile(QObject *parent)
+{
+    auto *profile = new QWebEngineProfile(parent); // off the record
+    profile->setUrlRequestInterceptor(new ChannelGate(profile));
+    return profile;
+}
+
+ExchangeChannel::ExchangeChannel(QWebEnginePage *inspected, QWebEngineProfile *channelProfile, QObject *parent)
+    : QObject(parent), m_inspected(inspected), m_page(std::make_unique<Page>(this, channelProfile))
+{
+    // The key starts with a letter and holds only letters and digits: it names a function too.
+    m_key = QStringLiteral("ts") + QString::number(QRandomGenerator::system()->generate64(), 36)
+            + QString::number(QRandomGenerator::system()->generate64(), 36);
+    connect(m_page.get(), &QWebEnginePage::loadFinished, this, &ExchangeChannel::pageLoaded);
+    inspected->setDevToolsPage(m_page.get());
+}
+
+ExchangeChannel::~ExchangeChannel()
+{
+    if (m_inspected && m_inspected->devToolsPage() == m_page.get())
+        m_inspected->setDevToolsPage(nullptr);
+}
+
+void ExchangeChannel::pageLoaded(bool ok)
+{
+    if (!ok || m_ready || m_page->url() != kGluePage)
+        return;
+    QPointer<ExchangeChannel> self(this);
+    m_page->runJavaScript(glueScript(m_key), [self](const QVariant &installed) {
+        if (!self || !installed.toBool())
+            return;
+        self->m_ready = true;
+        const QList<QByteArray> waiting = std::exchange(self->m_waiting, {});
+        for (const QByteArray &json : waiting)
+            self->post(json);
+        emit self->ready();
+    });
+}
+
+void ExchangeChannel::send(const QByteArray &method, const QJsonObject &params, Reply reply)
+{
+    const int id = m_nextId++;
+    if (reply)
+        m_replies.emplace(id, std::move(reply));
+    const QJsonObject command{{QStringLiteral("id"), id},
+                              {QStringLiteral("method"), QString::fromLatin1(method)},
+                              {QStringLiteral("params"), params}};
+    const QByteArray json = QJsonDocument(command).toJson(QJsonDocument::Compact);
+    if (m_ready)
+        post(json);
+    else
+        m_waiting.append(json);
+}
+
+void ExchangeChannel::post(const QByteArray &json)
+{
+    // The command goes into the script as a JSON string literal.
+    const QByteArray literal = QJsonDocument(QJsonArray{QString::fromUtf8(json)}).toJson(QJsonDocument::Compact);
+    m_page->runJavaScript(QStringLiteral("window['%1'](%2[0])").arg(m_key, QString::fromUtf8(literal)));
+}
+
+void ExchangeChannel::received(const QString &message)
+{
+    if (!message.startsWith(m_key))
+        return;
+    const QJsonObject o = QJsonDocument::fromJson(QStringView(message).mid(m_key.size()).toUtf8()).object();
+    if (o.contains(QLatin1String("id"))) {
+        const auto it = m_replies.find(o.value(QLatin1String("id")).toInt());
+        if (it == m_replies.end())
+            return;
+        Reply reply = std::move(it->second);
+        m_replies.erase(it);
+        reply(o.value(QLatin1String("result")).toObject(), o.value(QLatin1String("error")).toObject());
+        return;
+    }
+    const QString method = o.value(QLatin1String("method")).toString();
+    if (!method.isEmpty())
+        emit event(method, o.value(QLatin1String("params")).toObject());
+}

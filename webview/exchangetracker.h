@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/exchange.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <unordered_map>
+
+class RecordingSession;
+
+// Turns what the engine's network inspector says about one page (its events, by request id) into
+// the session's exchanges: a navigation's, tied to the row its window recorded for it, and the
+// page scripts' requests (fetch, XMLHttpRequest, beacons, EventSource) and WebSockets. Images,
+// style sheets, scripts and other sub-resources are left out. Response bodies are asked for once
+// a response has finished; a text body the engine hands back decoded is encoded again in its
+// charset, and said so where the bytes may differ from the wire's.
+//
+// Qt Core only: the channel is handed in as a function, so tests drive it with recorded events.
+class ExchangeTracker : public QObject
+{
+    Q_OBJECT
+public:
+    using Reply = std::function<void(const QJsonObject &result, const QJsonObject &error)>;
+    using Send = std::function<void(const QByteArray &method, const QJsonObject &params, Reply reply)>;
+    // The id of the row the window recorded for a navigation to this address (top level or a
+    // frame's) that has no exchange yet, or 0.
+    using RowFinder = std::function<quint64(const QByteArray &url, bool topLevel)>;
+
+    ExchangeTracker(RecordingSession *session, RequestWindow window, Send send, RowFinder rows,
+                    QObject *parent = nullptr);
+    ~ExchangeTracker() override;
+
+    // The most bytes of a body or WebSocket message kept (kDefaultBodyLimit unless set).
+    void setBodyLimit(qint64 limit) { m_bodyLimit = limit; }
+    qint64 bodyLimit() const { return m_bodyLimit; }
+    // The inspector's id of the page's main frame: documents of other frames are frames' own.
+    void setMainFrame(const QString &frameId) { m_mainFrame = frameId; }
+
+    // The parameters of Network.enable that keep bodies up to the limit buffered until asked for.
+    QJsonObject networkEnableParams() const;
+
+    // One event of the inspector's Network domain ("Network.requestWillBeSent", ...).
+    void handleEvent(const QString &method, const QJsonObject &params);
+
+    // The bytes a body the engine handed back as text had on the wire, as far as they can be told:
+    // the text encoded again in the charset of its Content-Type (UTF-8 when it names none). Sets
+    // *note when the bytes may differ (characters the engine could not read, a charset unknown).
+    static QByteArray bodyBytes(const QString &text, bool base64, const QByteArray &contentType, QString *note);
+
+private:
+    struct Live;
+    Live *live(const QString &requestId);
+    void start(const QString &requestId, const QJsonObject &params, ExchangeKind kind);
+    void applyResponse(Live &l, const QJsonObject &response);
+    void applyRawHeaders(Live &l, const QJsonObject &extra);
+    void finish(const QString &requestId, double timestamp, qint64 encodedLength);
+    void fail(const QString &requestId, const QJsonObject &params);
+    void fetchBody(const QString &requestId);
+    void store(Live &l);
+    QDateTime wallClock(double timestamp) const;
+
+    QPointer<RecordingSession> m_session;
+    RequestWindow m_window;
+    Send m_send;
+    RowFinder m_rows;
+    qint64 m_bodyLimit = kDefaultBodyLimit;
+    QString m_mainFrame;
+    double m_clockOffset = 0; // wall time minus the inspector's clock, in seconds
+    bool m_haveClock = false;
+    std::unordered_map<QString, Live> m_live;
+    // Headers "as sent" and "as received" may come before the request they belong to.
+    std::unordered_map<QString, QJsonObject> m_earlyRequestInfo;
+    std::unordered_map<QString, QJsonObject> m_earlyResponseInfo;
+};
