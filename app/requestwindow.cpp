@@ -2,6 +2,7 @@
 
 #include "core/requestbody.h"
 #include "app/requestmodels.h"
+#include "app/responseview.h"
 #include "core/ansitext.h"
 
 #include <QClipboard>
@@ -162,6 +163,8 @@ TRequestWindow::TRequestWindow(QWidget *parent) : QWidget(parent, Qt::Window)
                             hexMetrics.horizontalAdvance(QString(HexDumpModel::kBytesPerLine * 3 - 1, QLatin1Char('0'))) + pad);
     HexView->horizontalHeader()->setStretchLastSection(true);
     BodyTabs->addTab(HexView, tr("Hex"));
+    Response = new ResponseView(BodyTabs);
+    BodyTabs->addTab(Response, tr("Response"));
     layout->addWidget(BodyTabs, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -282,4 +285,9 @@ void TRequestWindow::copyFormValue(int row)
         return;
     const FormFieldModel::Value v = m_formModel->value(row);
     placeOnClipboard(v.text, v.hasBytes ? &v.bytes : nullptr);
+}
+
+void TRequestWindow::setExchange(const Exchange *exchange)
+{
+    Response->setExchange(exchange);
 }

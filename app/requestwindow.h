@@ -8,6 +8,8 @@
 class FormFieldModel;
 class HexDumpModel;
 class QLabel;
+class ResponseView;
+struct Exchange;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -27,6 +29,8 @@ public:
     explicit TRequestWindow(QWidget *parent = nullptr);
 
     void setRequest(const RequestRecord &request, const QByteArray &address);
+    // The response recorded with the request (its Response tab); null when none was.
+    void setExchange(const Exchange *exchange);
     const RequestRecord &request() const { return m_request; }
 
     // "Copy Body": the body as text, one character per byte (Latin-1: U+0000 to U+00FF, so the
@@ -44,6 +48,7 @@ public:
     QLabel *FormNote = nullptr;
     QTableView *FormView = nullptr;
     QTableView *HexView = nullptr;
+    ResponseView *Response = nullptr;
     QPushButton *CopyBodyButton = nullptr, *CopyValueButton = nullptr, *CloseButton = nullptr;
 
     // The Form view's fields, read from the body if they have not been yet.
