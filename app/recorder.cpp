@@ -119,5 +119,8 @@ void Recorder::followExchanges(ExchangeChannel *channel, RequestWindow window)
             follower->setMainFrame(result.value(QLatin1String("frameTree")).toObject().value(QLatin1String("frame"))
                                        .toObject().value(QLatin1String("id")).toString());
     });
-    channel->send("Network.enable", tracker->networkEnableParams());
+    channel->send("Network.enable", tracker->networkEnableParams(), [follower](const QJsonObject &, const QJsonObject &error) {
+        if (follower && error.isEmpty())
+            follower->setFollowing();
+    });
 }

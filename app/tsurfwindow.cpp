@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QShortcut>
@@ -384,7 +385,11 @@ void TSurfWindow::WebBrowser2BeforeNavigate2(TWebBrowser *, const QString &url, 
 QWebEnginePage *TSurfWindow::WebBrowser2NewWindow2(TWebBrowser *)
 {
     TWebBrowser *view = surfwindow2->ReplaceWebBrowser();
-    recorder->followExchanges(view->webPage()->exchangeChannel(), RequestWindow::External);
+    // The engine gives the page the pop-up's own contents once this returns; the page's line to
+    // the inspector is made after that (a line made now would follow the contents it replaces).
+    QTimer::singleShot(0, view, [this, view] {
+        recorder->followExchanges(view->webPage()->exchangeChannel(), RequestWindow::External);
+    });
     surfwindow2->show();
     surfwindow2->raise();
     surfwindow2->activateWindow();

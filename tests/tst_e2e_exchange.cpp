@@ -7,8 +7,10 @@
 #include "tests/support/httpserver.h"
 #include "addressbox/addresscombo.h"
 #include "core/exchange.h"
+#include "app/tsurfwindow2.h"
 #include "core/recordingsession.h"
 #include "webview/exchangechannel.h"
+#include "webview/exchangetracker.h"
 #include "webview/webpage.h"
 
 #include <QPushButton>
@@ -47,7 +49,7 @@ class TestE2EExchange : public QObject
     Exchange rowExchange(const QByteArray &path)
     {
         Exchange found;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             const Exchange *e = session()->exchangeOfRow(rowFor(path));
             if (e && e->finished)
                 found = *e;
@@ -60,7 +62,7 @@ class TestE2EExchange : public QObject
     Exchange scriptExchange(const QByteArray &path)
     {
         Exchange found;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (const Exchange &e : session()->exchanges())
                 if (e.rowId == 0 && e.finished && e.url.endsWith(path)) {
                     found = e;
@@ -124,10 +126,19 @@ private slots:
             "console.log(fake); for (const k of Object.keys(window)) if (k.startsWith('ts')) console.log(k);"
             "document.title = typeof DevToolsAPI + ' ' + typeof DevToolsHost;"
             "</script></body></html>"));
+        server.route("/opener", HttpResponse::html(
+            "<html><body><a id=pop target=_blank href='/popped'>1</a><a id=pop2 target=_blank href='/popped2'>2</a></body></html>"));
+        server.route("/popped", HttpResponse::html("<html><body>popped</body></html>"));
+        server.route("/popped2", HttpResponse::html("<html><body>popped 2</body></html>"));
+        server.route("/late-pop", HttpResponse::html("late"));
+        server.route("/late-pop2", HttpResponse::html("late"));
         w = openWindow();
         // The line to the inspector comes up a moment after the window: what loads before is not
         // seen.
-        QVERIFY(QTest::qWaitFor([&] { return view()->webPage()->exchangeChannel()->isReady(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] {
+            const auto *tracker = view()->webPage()->exchangeChannel()->findChild<ExchangeTracker *>();
+            return tracker && tracker->isFollowing();
+        }, 15000));
         server.route("/warm", HttpResponse::html("warm"));
         QVERIFY(load("/warm"));
         QVERIFY(rowExchange("/warm").finished);
@@ -232,6 +243,29 @@ private slots:
         for (const Exchange &e : session()->exchanges())
             QVERIFY2(!e.url.contains("forged.invalid"), e.url.constData());
         QCOMPARE(session()->exchanges().size(), before + 1);
+    }
+
+    void aPopUpsRequestsAreRecordedAsTheExternalWindows()
+    {
+        QVERIFY(load("/opener"));
+        for (const auto &[link, target] : {std::pair{"pop", "/popped"}, std::pair{"pop2", "/popped2"}}) {
+            view()->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(link));
+            // The pop-up's line to the inspector comes up a moment after its page.
+            TWebBrowser *popUp = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                popUp = w->externalWindow() ? w->externalWindow()->findChild<TWebBrowser *>("WebBrowser2") : nullptr;
+                if (!popUp || popUp->url().path() != QLatin1String(target))
+                    return false;
+                const auto *tracker = popUp->webPage()->exchangeChannel()->findChild<ExchangeTracker *>();
+                return tracker && tracker->isFollowing();
+            }, 15000));
+            const QByteArray path = "/late-" + QByteArray(link);
+            popUp->page()->runJavaScript(QStringLiteral("fetch('%1', {method: 'POST', body: 'from the pop-up'}).then(r => r.text())").arg(QString::fromLatin1(path)));
+            const Exchange e = scriptExchange(path);
+            QCOMPARE(e.window, RequestWindow::External);
+            QCOMPARE(e.requestBody, QByteArray("from the pop-up"));
+            QCOMPARE(e.response.status, 200);
+        }
     }
 
     void cleanupTestCase() { w.reset(); }

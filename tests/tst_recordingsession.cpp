@@ -278,10 +278,23 @@ private slots:
         session.attachBody(ids[1], {"b=1", {}, QStringLiteral("doubtful"), BodySource::Script, false});
         session.setCellText(ids[2], PostDataColumn, "typed");
         session.resizeRows(session.rows() + 1); // an empty last row
+        // Responses tied to rows 1 and 3, and a page script's request tied to none.
+        Exchange tied;
+        tied.rowId = ids[1];
+        tied.response.status = 201;
+        const quint64 ofRow1 = session.addExchange(tied);
+        tied.rowId = ids[3];
+        const quint64 ofRow3 = session.addExchange(tied);
+        Exchange script;
+        script.url = "http://u.test/api";
+        const quint64 scriptId = session.addExchange(script);
         const QByteArray before = csvText(listCells(session), CsvOptions{});
         ListUndo undo;
         undo.push(clearAll ? session.clear() : session.remove({ids[1], ids[2], ids[5], ids[7]}));
         QVERIFY(session.rowOf(ids[1]) < 0);
+        QVERIFY(!session.exchange(ofRow1));
+        QCOMPARE(!session.exchange(ofRow3), clearAll);
+        QCOMPARE(!session.exchange(scriptId), clearAll);
         const quint64 after = session.recordNavigation("http://after.test/", get());
         QCOMPARE(undo.undo(session), clearAll ? 8 : 4);
         QVERIFY(!undo.canUndo());
@@ -293,6 +306,12 @@ private slots:
         QCOMPARE(session.request(1).body, QByteArray("b=1"));
         QCOMPARE(session.postText(2), QByteArray("typed"));
         QVERIFY(!session.postTextFollowsBody(2));
+        QVERIFY(session.exchangeOfRow(ids[1]) && session.exchangeOfRow(ids[1])->id == ofRow1);
+        QCOMPARE(session.exchangeOfRow(ids[3])->response.status, 201);
+        QCOMPARE(session.exchange(scriptId)->url, QByteArray("http://u.test/api"));
+        QCOMPARE(int(session.exchanges().size()), 3);
+        QVERIFY(std::is_sorted(session.exchanges().begin(), session.exchanges().end(),
+                               [](const Exchange &a, const Exchange &b) { return a.id < b.id; }));
         if (!clearAll) {
             // Apart from the row recorded since, the list reads as before.
             session.remove({after});

@@ -41,6 +41,10 @@ public:
     // The inspector's id of the page's main frame: documents of other frames are frames' own.
     void setMainFrame(const QString &frameId) { m_mainFrame = frameId; }
 
+    // Whether the inspector has answered that it reports the page's network events to us.
+    bool isFollowing() const { return m_following; }
+    void setFollowing() { m_following = true; }
+
     // The parameters of Network.enable that keep bodies up to the limit buffered until asked for.
     QJsonObject networkEnableParams() const;
 
@@ -72,6 +76,7 @@ private:
     QString m_mainFrame;
     double m_clockOffset = 0; // wall time minus the inspector's clock, in seconds
     bool m_haveClock = false;
+    bool m_following = false;
     std::unordered_map<QString, Live> m_live;
     // Headers "as sent" and "as received" may come before the request they belong to.
     std::unordered_map<QString, QJsonObject> m_earlyRequestInfo;

@@ -11,10 +11,16 @@
 WebPage::WebPage(WebProfileRef web, QObject *parent) : QWebEnginePage(web->profile(), parent), m_web(std::move(web))
 {
     setUrlRequestInterceptor(new RequestInterceptor(this, m_web->bodyCapture()));
-    m_channel = std::make_unique<ExchangeChannel>(this, m_web->channelProfile());
 }
 
 WebPage::~WebPage() = default;
+
+ExchangeChannel *WebPage::exchangeChannel()
+{
+    if (!m_channel)
+        m_channel = std::make_unique<ExchangeChannel>(this, m_web->channelProfile());
+    return m_channel.get();
+}
 
 // The overrides are called by the engine: nothing may leave them by an exception (see fromEngine).
 bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

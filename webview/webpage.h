@@ -27,8 +27,9 @@ public:
     ~WebPage() override;
 
     const WebProfileRef &webProfile() const { return m_web; }
-    // The page's line to the engine's network inspector.
-    ExchangeChannel *exchangeChannel() const { return m_channel.get(); }
+    // The page's line to the engine's network inspector, made when first asked for: a page that
+    // nobody records (the external window's design view) costs nothing.
+    ExchangeChannel *exchangeChannel();
 
     // Loads a request the program makes itself. The POST navigation it starts is reported with
     // the request's own body and Content-Type, certain at once: nothing is captured or paired
