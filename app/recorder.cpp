@@ -63,6 +63,36 @@ quint64 Recorder::record(const QByteArray &address, const PostDataRef &postData,
                 emit bodyAttached(id, window);
         });
     }
+    if (!postData || !postData->inFrame()) {
+        std::deque<PageLoad> &loads = m_pageLoads[size_t(window)];
+        loads.push_back({id, loadKey(QUrl::fromEncoded(address))});
+        if (loads.size() > kPageLoadsKept)
+            loads.pop_front();
+    }
     emit recorded(id, window);
     return id;
+}
+
+QByteArray Recorder::loadKey(const QUrl &url)
+{
+    return url.toEncoded(QUrl::RemoveFragment);
+}
+
+quint64 Recorder::loadFailed(const QUrl &url, const LoadFailure &failure, RequestWindow window)
+{
+    std::deque<PageLoad> &loads = m_pageLoads[size_t(window)];
+    const QByteArray key = loadKey(url);
+    // The engine loads one page at a time: the loads recorded before the one that failed have
+    // ended too.
+    for (auto it = loads.rbegin(); it != loads.rend(); ++it) {
+        if (it->key != key)
+            continue;
+        const quint64 id = it->id;
+        loads.erase(loads.begin(), it.base());
+        if (!m_session || !m_session->setFailure(id, failure))
+            return 0;
+        emit failureMarked(id, window);
+        return id;
+    }
+    return 0;
 }

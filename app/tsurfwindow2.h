@@ -45,6 +45,8 @@ public:
 public slots:
     void WebBrowser2BeforeNavigate2(TWebBrowser *sender, const QString &url, const PostDataRef &postData);
     void WebBrowser2StatusTextChange(TWebBrowser *sender, const QString &text);
+    // A load of the view's page failed: its row is marked.
+    void WebBrowser2NavigateError(TWebBrowser *sender, const QUrl &url, const LoadFailure &failure);
     // The page closed its window: hidden as by "Close Window".
     void WebBrowser2WindowClosing(TWebBrowser *sender);
 

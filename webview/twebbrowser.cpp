@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 
 TWebBrowser::TWebBrowser(WebProfileRef web, QWidget *parent)
     : QWebEngineView(parent), m_page(new WebPage(std::move(web), this))
@@ -38,6 +39,14 @@ TWebBrowser::TWebBrowser(WebProfileRef web, QWidget *parent)
             setStatusText(QStringLiteral("Done"));
         else
             setStatusText(m_failure.isEmpty() ? QStringLiteral("The page could not be loaded") : m_failure);
+    }));
+
+    // The engine's own error page, shown for a failure, is no load of the page's.
+    connect(m_page, &QWebEnginePage::loadingChanged, this, fromEngine([this](const QWebEngineLoadingInfo &info) {
+        if (info.isErrorPage())
+            return;
+        if (const std::optional<LoadFailure> failure = loadFailure(info))
+            emit NavigateError(this, info.url(), *failure);
     }));
 
     // The page stays as it was in the list and in the history; a reload or Go starts a new
