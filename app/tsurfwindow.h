@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "core/loadfailure.h"
 #include "webview/postdata.h"
 #include "webview/webprofile.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 class AddressRowLayout;

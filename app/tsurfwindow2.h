@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/loadfailure.h"
 #include "webview/postdata.h"
 #include "webview/webprofile.h"
 
+#include <QUrl>
 #include <QWidget>
 
 class QFrame;

@@ -121,7 +121,7 @@ private slots:
             QTRY_COMPARE(failureText(list()->RowFailure(row)), failure);
             QVERIFY2(tipOf(row).startsWith(failure + QLatin1Char('\n')), qPrintable(tipOf(row)));
         }
-        // No other row is marked: the engine's error page is no row of its own.
+        // No other row is marked: the engine's error page makes no row of its own.
         for (const auto &[url, text] : marks())
             QCOMPARE(text, url == address.toUtf8() ? failure : QString());
     }

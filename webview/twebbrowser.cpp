@@ -41,10 +41,9 @@ TWebBrowser::TWebBrowser(WebProfileRef web, QWidget *parent)
             setStatusText(m_failure.isEmpty() ? QStringLiteral("The page could not be loaded") : m_failure);
     }));
 
-    // The engine's own error page, shown for a failure, is no load of the page's.
+    // Measured on Qt 6.4: a network error comes once, as the failed load that shows the engine's
+    // error page (isErrorPage); an HTTP error status comes once with the server's page.
     connect(m_page, &QWebEnginePage::loadingChanged, this, fromEngine([this](const QWebEngineLoadingInfo &info) {
-        if (info.isErrorPage())
-            return;
         if (const std::optional<LoadFailure> failure = loadFailure(info))
             emit NavigateError(this, info.url(), *failure);
     }));
