@@ -771,8 +771,19 @@ void TstListGrid::aFailedLoadIsMarkedOnItsAddress()
     };
     // A link stays a link; other text takes the mark's colour.
     QVERIFY(hasPixelsOf(img, area(UrlColumn, 1), urlColor()));
-    QVERIFY(hasPixelsOf(img, area(UrlColumn, 3), failTextColor()));
+    // Anti-aliased text has few pixels of its exact colour: some are dark red, none black.
+    const auto hasDarkRed = [&img](const QRect &r) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.red() > 120 && c.green() < 80 && c.blue() < 80)
+                    return true;
+            }
+        return false;
+    };
+    QVERIFY(hasDarkRed(area(UrlColumn, 3)));
     QVERIFY(!hasDarkTextPixels(img, area(UrlColumn, 3)));
+    QVERIFY(!hasDarkRed(area(UrlColumn, 2)));
 
     const QString tip = g.model()->data(g.model()->index(0, UrlColumn), Qt::ToolTipRole).toString();
     QVERIFY2(tip.startsWith(QStringLiteral("Failed: connection refused (net error -102)\nPOST \u00B7 ")), qPrintable(tip));
