@@ -51,22 +51,13 @@ quint64 Recorder::recordRow(const QByteArray &address, RequestWindow window, boo
     return m_session->recordNavigation(address, request);
 }
 
-namespace {
-
-QByteArray navigationKey(const QByteArray &url)
-{
-    return QUrl::fromEncoded(url).adjusted(QUrl::RemoveFragment).toEncoded();
-}
-
-} // namespace
-
 quint64 Recorder::record(const QByteArray &address, const PostDataRef &postData, RequestWindow window)
 {
     const bool inFrame = postData && postData->inFrame();
     const quint64 id = recordRow(address, window, inFrame);
     if (id == 0)
         return 0;
-    m_navigations.push_back({navigationKey(address), id, window, !inFrame, QDateTime::currentDateTimeUtc()});
+    m_navigations.push_back({loadKey(QUrl::fromEncoded(address)), id, window, !inFrame, QDateTime::currentDateTimeUtc()});
     if (m_navigations.size() > 64)
         m_navigations.pop_front();
     if (postData && postData->hasBody()) {
@@ -78,13 +69,19 @@ quint64 Recorder::record(const QByteArray &address, const PostDataRef &postData,
                 emit bodyAttached(id, window);
         });
     }
+    if (!postData || !postData->inFrame()) {
+        std::deque<PageLoad> &loads = m_pageLoads[size_t(window)];
+        loads.push_back({id, loadKey(QUrl::fromEncoded(address))});
+        if (loads.size() > kPageLoadsKept)
+            loads.pop_front();
+    }
     emit recorded(id, window);
     return id;
 }
 
 quint64 Recorder::takeNavigationRow(RequestWindow window, const QByteArray &url, bool topLevel)
 {
-    const QByteArray key = navigationKey(url);
+    const QByteArray key = loadKey(QUrl::fromEncoded(url));
     const QDateTime oldest = QDateTime::currentDateTimeUtc().addSecs(-60);
     for (auto it = m_navigations.rbegin(); it != m_navigations.rend(); ++it) {
         if (it->when < oldest)
@@ -123,4 +120,28 @@ void Recorder::followExchanges(ExchangeChannel *channel, RequestWindow window)
         if (follower && error.isEmpty())
             follower->setFollowing();
     });
+}
+
+QByteArray Recorder::loadKey(const QUrl &url)
+{
+    return url.toEncoded(QUrl::RemoveFragment);
+}
+
+quint64 Recorder::loadFailed(const QUrl &url, const LoadFailure &failure, RequestWindow window)
+{
+    std::deque<PageLoad> &loads = m_pageLoads[size_t(window)];
+    const QByteArray key = loadKey(url);
+    // The engine loads one page at a time: the loads recorded before the one that failed have
+    // ended too.
+    for (auto it = loads.rbegin(); it != loads.rend(); ++it) {
+        if (it->key != key)
+            continue;
+        const quint64 id = it->id;
+        loads.erase(loads.begin(), it.base());
+        if (!m_session || !m_session->setFailure(id, failure))
+            return 0;
+        emit failureMarked(id, window);
+        return id;
+    }
+    return 0;
 }

@@ -9,7 +9,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
+#include <array>
 #include <deque>
 
 // True when the text's first ten characters, with only the letters a to z turned into A to Z,
@@ -46,7 +48,15 @@ public:
     // that no exchange has taken yet: the newest such, from the last minute. Taken once; 0 for none.
     quint64 takeNavigationRow(RequestWindow window, const QByteArray &url, bool topLevel);
 
+    // A load of a window's page failed, at url (where any redirects led). Its row is the newest of
+    // the page navigations that window recorded lately at that address: a redirect was recorded
+    // as a navigation of its own, and a navigation begun since, to another address, is left
+    // alone. Nothing is marked when none matches. Returns the row's id, or 0.
+    quint64 loadFailed(const QUrl &url, const LoadFailure &failure, RequestWindow window);
+
 signals:
+    // The row of this id was marked with the failure of its load.
+    void failureMarked(quint64 id, RequestWindow window);
     // A navigation of the window's view became the row of this id.
     void recorded(quint64 id, RequestWindow window);
     // The body of the row of this id arrived after its navigation.
@@ -66,6 +76,19 @@ private:
 
     QPointer<RecordingSession> m_session;
     std::deque<Navigation> m_navigations; // the newest last
+
+    // A page navigation recorded, until its load has ended in a failure or given way to others.
+    struct PageLoad
+    {
+        quint64 id;
+        QByteArray key; // the address without its fragment, as loadKey makes it
+    };
+    static constexpr size_t kPageLoadsKept = 8;
+    static QByteArray loadKey(const QUrl &url);
+
+    QPointer<RecordingSession> m_session;
+    // By window (RequestWindow's numbers), oldest first.
+    std::array<std::deque<PageLoad>, 3> m_pageLoads;
 };
 
 // The body a navigation's capture holds, as the session takes it.

@@ -96,6 +96,8 @@ TRequestWindow::TRequestWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     CertaintyLabel->setWordWrap(true);
     SourceLabel = valueLabel(this, "SourceLabel");
     SourceLabel->setWordWrap(true);
+    LoadLabel = valueLabel(this, "LoadLabel");
+    LoadLabel->setWordWrap(true);
     facts->addRow(tr("Method:"), MethodLabel);
     facts->addRow(tr("Address:"), AddressLabel);
     facts->addRow(tr("Content-Type:"), ContentTypeLabel);
@@ -104,6 +106,7 @@ TRequestWindow::TRequestWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     facts->addRow(tr("Frame:"), FrameLabel);
     facts->addRow(tr("Certainty:"), CertaintyLabel);
     facts->addRow(tr("Body from:"), SourceLabel);
+    facts->addRow(tr("Load:"), LoadLabel);
     layout->addLayout(facts);
 
     BodyTabs = new QTabWidget(this);
@@ -204,6 +207,13 @@ void TRequestWindow::setRequest(const RequestRecord &request, const QByteArray &
     if (request.boundaryRemade)
         source += QLatin1Char('\n') + remadeBoundaryNote();
     SourceLabel->setText(source);
+    // The engine tells how the page's own loads end, never a frame's.
+    if (!request.failure.isEmpty())
+        LoadLabel->setText(failureText(request.failure));
+    else if (request.frame == RequestFrame::Frame)
+        LoadLabel->setText(tr("(not known for a frame)"));
+    else
+        LoadLabel->setText(tr("(no failure seen)"));
 
     if (body.size() > kRawLimit) {
         RawNote->setText(tr("(first %1 KB of %2 bytes shown; Hex shows all)")

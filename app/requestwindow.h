@@ -41,7 +41,7 @@ public:
 
     QLabel *MethodLabel = nullptr, *AddressLabel = nullptr, *ContentTypeLabel = nullptr, *TimeLabel = nullptr,
            *WindowLabel = nullptr, *FrameLabel = nullptr, *CertaintyLabel = nullptr,
-           *SourceLabel = nullptr;
+           *SourceLabel = nullptr, *LoadLabel = nullptr;
     QTabWidget *BodyTabs = nullptr;
     QPlainTextEdit *RawView = nullptr;
     QLabel *RawNote = nullptr;

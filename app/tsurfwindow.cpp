@@ -382,6 +382,11 @@ void TSurfWindow::WebBrowser2BeforeNavigate2(TWebBrowser *, const QString &url, 
     recorder->record(toAnsi(url), postData, RequestWindow::Main);
 }
 
+void TSurfWindow::WebBrowser2NavigateError(TWebBrowser *, const QUrl &url, const LoadFailure &failure)
+{
+    recorder->loadFailed(url, failure, RequestWindow::Main);
+}
+
 QWebEnginePage *TSurfWindow::WebBrowser2NewWindow2(TWebBrowser *)
 {
     TWebBrowser *view = surfwindow2->ReplaceWebBrowser();

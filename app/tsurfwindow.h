@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "core/loadfailure.h"
 #include "webview/postdata.h"
 #include "webview/webprofile.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 class AddressRowLayout;
@@ -89,6 +91,8 @@ public:
 public slots:
     void WebBrowser2BeforeNavigate2(TWebBrowser *sender, const QString &url, const PostDataRef &postData);
     void WebBrowser2StatusTextChange(TWebBrowser *sender, const QString &text);
+    // A load of the view's page failed: its row is marked.
+    void WebBrowser2NavigateError(TWebBrowser *sender, const QUrl &url, const LoadFailure &failure);
 
 public:
     void Button7Click();

@@ -151,3 +151,8 @@ void Tsurfwindow2::WebBrowser2BeforeNavigate2(TWebBrowser *, const QString &url,
     url1->setText(shownAddress(url));
     m_recorder->record(toAnsi(url), postData, RequestWindow::External);
 }
+
+void Tsurfwindow2::WebBrowser2NavigateError(TWebBrowser *, const QUrl &url, const LoadFailure &failure)
+{
+    m_recorder->loadFailed(url, failure, RequestWindow::External);
+}

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/loadfailure.h"
 #include "webview/postdata.h"
 #include "webview/webprofile.h"
 
+#include <QUrl>
 #include <QWidget>
 
 class QFrame;
@@ -45,6 +47,8 @@ public:
 public slots:
     void WebBrowser2BeforeNavigate2(TWebBrowser *sender, const QString &url, const PostDataRef &postData);
     void WebBrowser2StatusTextChange(TWebBrowser *sender, const QString &text);
+    // A load of the view's page failed: its row is marked.
+    void WebBrowser2NavigateError(TWebBrowser *sender, const QUrl &url, const LoadFailure &failure);
     // The page closed its window: hidden as by "Close Window".
     void WebBrowser2WindowClosing(TWebBrowser *sender);
 

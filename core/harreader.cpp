@@ -12,6 +12,8 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,9 +58,10 @@ public:
     bool isBool() const { return m_kind == Kind::False || m_kind == Kind::True; }
     bool toBool() const { return m_kind == Kind::True; }
     bool isString() const { return m_kind == Kind::String; }
+    bool isNumber() const { return m_kind == Kind::Number; }
     bool isObject() const { return m_kind == Kind::Object; }
     bool isArray() const { return m_kind == Kind::Array; }
-    std::string_view text() const; // a string's UTF-8; a member's name is key()
+    std::string_view text() const; // a string's UTF-8, a number as written; a member's name is key()
     std::string_view key() const;
     qsizetype size() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
@@ -119,10 +122,11 @@ public:
 
     bool Null() { return add(JsonValue::Kind::Null); }
     bool Bool(bool flag) { return add(flag ? JsonValue::Kind::True : JsonValue::Kind::False); }
-    bool RawNumber(const char *, rapidjson::SizeType, bool) { return add(JsonValue::Kind::Number); }
-    bool String(const char *text, rapidjson::SizeType length, bool)
+    bool RawNumber(const char *text, rapidjson::SizeType length, bool) { return addText(JsonValue::Kind::Number, text, length); }
+    bool String(const char *text, rapidjson::SizeType length, bool) { return addText(JsonValue::Kind::String, text, length); }
+    bool addText(JsonValue::Kind kind, const char *text, rapidjson::SizeType length)
     {
-        if (!add(JsonValue::Kind::String))
+        if (!add(kind))
             return false;
         m_values.back().m_textAt = qsizetype(m_chars.size());
         m_values.back().m_textLength = qsizetype(length);
@@ -235,6 +239,19 @@ QString text(const JsonValue *value)
 QString text(const JsonValue &object, const char *name)
 {
     return text(member(object, name));
+}
+
+// A number written as a whole number that an int holds; nothing for anything else.
+std::optional<int> integer(const JsonValue *value)
+{
+    if (!value || !value->isNumber())
+        return std::nullopt;
+    const std::string_view t = value->text();
+    int n = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (error != std::errc() || end != t.data() + t.size())
+        return std::nullopt;
+    return n;
 }
 
 bool isObject(const JsonValue *value)
@@ -698,6 +715,8 @@ public:
             }
             const JsonValue *remade = member(entry, "_boundaryRemade");
             r.boundaryRemade = remade && remade->isBool() && remade->toBool();
+            if (const JsonValue *failed = member(entry, "_failure"); isObject(failed))
+                r.failure = failureOf(*failed);
         } else {
             // Another program's file does not say which window or frame made a request.
             r.window = RequestWindow::Unknown;
@@ -707,10 +726,30 @@ public:
         shareCommon(m_bytes, r.method);
         shareCommon(m_bytes, r.contentType);
         shareCommon(m_texts, r.doubt);
+        shareCommon(m_texts, r.failure.text);
         return {};
     }
 
 private:
+    // The failure of a row's load as our files write it: {"code", "kind", "text"}. A text left out
+    // is said again from the kind and the code; what cannot be read is no failure.
+    static LoadFailure failureOf(const JsonValue &failed)
+    {
+        const QString kind = text(failed, "kind");
+        const std::optional<int> code = integer(member(failed, "code"));
+        const QString said = text(failed, "text");
+        LoadFailure failure;
+        if (kind == QLatin1String("http") && code && *code >= 400 && *code <= 999)
+            failure = httpStatusFailure(*code);
+        else if (kind == QLatin1String("network") && code && *code < 0)
+            failure = networkFailure(*code);
+        else if (!said.isEmpty())
+            failure = otherFailure(code.value_or(0), said);
+        if (!failure.isEmpty() && !said.isEmpty())
+            failure.text = said;
+        return failure;
+    }
+
     static QString readBody(const JsonValue &postData, RequestRecord *r, bool *rebuilt)
     {
         r->contentType = text(postData, "mimeType").toLatin1();

@@ -28,8 +28,8 @@ using HarReadProgress = std::function<bool(qint64 done, qint64 total)>;
 // Reads the rows of a HAR 1.2 document, all or nothing.
 //
 // A file Trailscribe wrote comes back as it was written: each entry's method, address, body
-// (base64 where the entry says so), Content-Type, time, window, frame, doubt and remade boundary;
-// its rows' bodies come from the file (BodySource::HarFile) where the entry has one. An entry saved
+// (base64 where the entry says so), Content-Type, time, window, frame, doubt, remade boundary and
+// the failure of its load ("_failure"); its rows' bodies come from the file (BodySource::HarFile) where the entry has one. An entry saved
 // without its secrets keeps its marks, and its doubt says what was taken out.
 //
 // From another program's file (a browser saves every resource of a page) only the pages are

@@ -341,9 +341,17 @@ void harRequest(JsonWriter &json, const QByteArray &url, const RequestRecord &r,
     json.endObject();
 }
 
-void writeNotObservedResponse(JsonWriter &json)
+// A response of which nothing was seen but, for a load that failed, what the engine told: the
+// HTTP status (with its standard reason, which may not be the words the server sent), or the
+// network error by the name browsers give it in their HAR files.
+void writeNotObservedResponse(JsonWriter &json, const LoadFailure &failure = {})
 {
     json.beginObject();
+    if (failure.kind == LoadFailure::Kind::Network || failure.kind == LoadFailure::Kind::Other) {
+        const QString name = failure.kind == LoadFailure::Kind::Network ? networkErrorName(failure.code) : QString();
+        json.name("_error");
+        json.value(name.isEmpty() ? failure.text : name);
+    }
     json.name("_notObserved");
     json.value(true);
     json.name("bodySize");
@@ -365,11 +373,23 @@ void writeNotObservedResponse(JsonWriter &json)
     json.value(QString());
     json.name("redirectURL");
     json.value(QString());
+    const bool http = failure.kind == LoadFailure::Kind::HttpStatus;
     json.name("status");
-    json.value(qint64(0));
+    json.value(qint64(http ? failure.code : 0));
     json.name("statusText");
-    json.value(QString());
+    json.value(http ? httpReasonPhrase(failure.code) : QString());
     json.endObject();
+}
+
+QString failureKindName(LoadFailure::Kind kind)
+{
+    switch (kind) {
+    case LoadFailure::Kind::HttpStatus: return QStringLiteral("http");
+    case LoadFailure::Kind::Network: return QStringLiteral("network");
+    case LoadFailure::Kind::Other: return QStringLiteral("other");
+    case LoadFailure::Kind::None: break;
+    }
+    return {};
 }
 
 // The response is the same in every entry, where it stands at the same depth: written once.
@@ -408,6 +428,17 @@ void harEntry(JsonWriter &json, const QByteArray &url, const RequestRecord &r, c
         json.name("_doubt");
         json.value(r.doubt);
     }
+    if (!r.failure.isEmpty()) {
+        json.name("_failure");
+        json.beginObject();
+        json.name("code");
+        json.value(qint64(r.failure.code));
+        json.name("kind");
+        json.value(failureKindName(r.failure.kind));
+        json.name("text");
+        json.value(r.failure.text);
+        json.endObject();
+    }
     json.name("_frame");
     json.value(frameName(r.frame));
     if (taken && !taken->isEmpty()) {
@@ -426,7 +457,10 @@ void harEntry(JsonWriter &json, const QByteArray &url, const RequestRecord &r, c
     json.name("request");
     harRequest(json, url, r, taken ? HarSecrets::LeftOut : HarSecrets::Kept);
     json.name("response");
-    notObservedResponse(json);
+    if (r.failure.isEmpty())
+        notObservedResponse(json);
+    else
+        writeNotObservedResponse(json, r.failure);
     json.name("startedDateTime");
     json.value(startedDateTime(r.recorded));
     json.name("time");

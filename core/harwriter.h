@@ -24,7 +24,10 @@ enum class HarSecrets { Kept, LeftOut };
 
 // The rows as a HAR 1.2 document (UTF-8 JSON), one entry per row that holds a request, in the
 // order given. Only requests are recorded, so every response says it was not observed
-// ("_notObserved": true) and carries the empty values HAR allows. A body that is valid UTF-8 is
+// ("_notObserved": true) and carries the empty values HAR allows, but for a load that failed: its
+// HTTP status and that status's standard reason (status, statusText), or its network error by
+// the name browsers write ("_error": "net::ERR_CONNECTION_REFUSED"); the entry keeps the failure
+// whole ("_failure": {"code", "kind": "http"|"network"|"other", "text"}). A body that is valid UTF-8 is
 // written as text; any other body is written as base64 with "encoding": "base64", so that the
 // exact bytes survive. An application/x-www-form-urlencoded body also gets its params.
 QByteArray harDocument(const QList<HarRow> &rows, HarSecrets secrets = HarSecrets::Kept);

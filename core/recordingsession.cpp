@@ -95,6 +95,8 @@ RequestRecord RecordingSession::request(int row) const
     request.boundaryRemade = r.boundaryRemade;
     if (r.hasDoubt)
         request.doubt = doubt(row);
+    if (r.hasFailure)
+        request.failure = failure(row);
     return request;
 }
 
@@ -114,6 +116,14 @@ QString RecordingSession::doubt(int row) const
         return {};
     const auto it = m_doubts.find(rowAt(row).id);
     return it != m_doubts.end() ? it->second : QString();
+}
+
+LoadFailure RecordingSession::failure(int row) const
+{
+    if (row < 0 || row >= rows() || !rowAt(row).hasFailure)
+        return {};
+    const auto it = m_failures.find(rowAt(row).id);
+    return it != m_failures.end() ? it->second : LoadFailure();
 }
 
 QByteArray RecordingSession::heading(int col) const
@@ -218,6 +228,9 @@ unsigned RecordingSession::assign(Row &r, const RequestRecord &request)
         changes |= SummaryChanged;
     if (!r.ownText && (r.body != request.body || r.window != request.window))
         changes |= PostTextChanged;
+    const auto failed = r.hasFailure ? m_failures.find(r.id) : m_failures.end();
+    if ((failed != m_failures.end() ? failed->second : LoadFailure()) != request.failure)
+        changes |= FailureChanged;
     r.method = request.method;
     r.body = request.body;
     r.contentType = request.contentType;
@@ -233,6 +246,11 @@ unsigned RecordingSession::assign(Row &r, const RequestRecord &request)
         m_doubts[r.id] = request.doubt;
     else
         m_doubts.erase(r.id);
+    r.hasFailure = !request.failure.isEmpty();
+    if (r.hasFailure)
+        m_failures[r.id] = request.failure;
+    else
+        m_failures.erase(r.id);
     return changes;
 }
 
@@ -278,6 +296,23 @@ bool RecordingSession::setDoubt(quint64 id, const QString &doubt)
     return true;
 }
 
+bool RecordingSession::setFailure(quint64 id, const LoadFailure &failure)
+{
+    const int row = rowOf(id);
+    if (row < 0)
+        return false;
+    Row &r = rowAt(row);
+    if (this->failure(row) == failure)
+        return true;
+    r.hasFailure = !failure.isEmpty();
+    if (r.hasFailure)
+        m_failures[id] = failure;
+    else
+        m_failures.erase(id);
+    changed(row, FailureChanged);
+    return true;
+}
+
 void RecordingSession::setHeading(int col, const QByteArray &text)
 {
     if (col < 0 || col >= kColumns)
@@ -290,6 +325,8 @@ void RecordingSession::forget(const Row &r)
 {
     if (r.hasDoubt)
         m_doubts.erase(r.id);
+    if (r.hasFailure)
+        m_failures.erase(r.id);
     if (r.ownText)
         m_handTexts.erase(r.id);
 }
@@ -302,6 +339,8 @@ void RecordingSession::removeRange(int first, int last, Removed *into)
             Row &r = rowAt(row);
             if (r.hasDoubt)
                 into->doubts[r.id] = m_doubts[r.id];
+            if (r.hasFailure)
+                into->failures[r.id] = m_failures[r.id];
             if (r.ownText) {
                 const auto own = m_handTexts.find(r.id);
                 if (own != m_handTexts.end())
@@ -310,7 +349,7 @@ void RecordingSession::removeRange(int first, int last, Removed *into)
             into->rows.push_back(std::move(r));
         }
     }
-    if (!m_doubts.empty() || !m_handTexts.empty()) {
+    if (!m_doubts.empty() || !m_failures.empty() || !m_handTexts.empty()) {
         for (int row = first; row <= last; ++row)
             forget(rowAt(row));
     }
@@ -351,6 +390,7 @@ RecordingSession::Removed RecordingSession::remove(const QList<quint64> &ids)
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         std::move(run->rows.begin(), run->rows.end(), std::back_inserter(removed.rows));
         removed.doubts.merge(run->doubts);
+        removed.failures.merge(run->failures);
         removed.ownTexts.merge(run->ownTexts);
     }
     takeExchanges(removed, false);
@@ -397,6 +437,8 @@ void RecordingSession::putBack(Removed removed)
             Row &r = removed.rows[i];
             if (r.hasDoubt)
                 m_doubts[r.id] = removed.doubts[r.id];
+            if (r.hasFailure)
+                m_failures[r.id] = removed.failures[r.id];
             if (r.ownText) {
                 const auto own = removed.ownTexts.find(r.id);
                 if (own != removed.ownTexts.end())
@@ -425,6 +467,7 @@ void RecordingSession::blankRows()
     for (Row &r : m_rows)
         r = newRow();
     m_doubts.clear();
+    m_failures.clear();
     m_handTexts.clear();
     tell([](RequestListFollower *f) { f->rowsBlanked(); });
     if (!m_exchanges.empty()) {
@@ -443,9 +486,11 @@ RecordingSession::Removed RecordingSession::clear()
         if (!isEmptyRow(r))
             removed.rows.push_back(std::move(r));
     removed.doubts = std::move(m_doubts);
+    removed.failures = std::move(m_failures);
     removed.ownTexts = std::move(m_handTexts);
     takeExchanges(removed, true);
     m_doubts = {};
+    m_failures = {};
     m_handTexts = {};
     // What is left of the rows (their shells, the texts and bodies moved out above) goes on another
     // thread when there are many.
@@ -497,7 +542,7 @@ void RecordingSession::importSlice(quint64 batch, QList<SessionRow> slice)
         const int last = rows() - 1;
         putRow(last, slice.first());
         import.ids.push_back(rowAt(last).id);
-        changed(last, UrlTextChanged | PostTextChanged | DoubtChanged | SummaryChanged);
+        changed(last, UrlTextChanged | PostTextChanged | DoubtChanged | SummaryChanged | FailureChanged);
         from = 1;
     }
     const int count = int(slice.size() - from);

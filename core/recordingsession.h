@@ -75,6 +75,8 @@ public:
     const QByteArray &body(int row) const;
     RequestWindow window(int row) const;
     QString doubt(int row) const;
+    // Why the row's load failed; empty when it did not or it is not known.
+    LoadFailure failure(int row) const;
     QByteArray heading(int col) const;
     // Whether the last row holds nothing: the next navigation or imported row takes its place.
     bool lastRowIsEmpty() const;
@@ -99,9 +101,11 @@ public:
     // The row's request with its body: the POST text follows the body from now on.
     bool setBody(quint64 id, const RequestRecord &request);
     bool setDoubt(quint64 id, const QString &doubt);
+    // The failure of the row's load, as the engine told it; an empty one takes the mark away.
+    bool setFailure(quint64 id, const LoadFailure &failure);
     void setHeading(int col, const QByteArray &text);
 
-    // Rows taken out of the list by remove() or clear(), kept whole (ids, bodies, doubts, texts)
+    // Rows taken out of the list by remove() or clear(), kept whole (ids, bodies, doubts, failures, texts)
     // so that putBack() can bring them back where they were.
     class Removed
     {
@@ -112,6 +116,7 @@ public:
         friend class RecordingSession;
         std::vector<Row> rows; // in the list's order
         std::unordered_map<quint64, QString> doubts;
+        std::unordered_map<quint64, LoadFailure> failures;
         std::unordered_map<quint64, QByteArray> ownTexts;
         std::vector<Exchange> exchanges; // the rows' own, and for a clear every other one too
     };
@@ -181,6 +186,7 @@ private:
         RequestFrame frame = RequestFrame::TopLevel;
         bool boundaryRemade = false;
         bool hasDoubt = false; // the doubt is in m_doubts
+        bool hasFailure = false; // the failure is in m_failures
         // The POST text is the row's own, in m_handTexts (empty when not there), rather than the
         // body's: so for a new row until a body comes, and for a text written by hand.
         bool ownText = true;
@@ -217,6 +223,7 @@ private:
 
     std::deque<Row> m_rows;
     std::unordered_map<quint64, QString> m_doubts;
+    std::unordered_map<quint64, LoadFailure> m_failures;
     std::unordered_map<quint64, QByteArray> m_handTexts;
     std::array<QByteArray, kColumns> m_headings{QByteArray("URL"), QByteArray("POST-DATA")};
     std::unordered_map<quint64, Import> m_imports;

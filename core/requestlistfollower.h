@@ -6,6 +6,7 @@ enum RowChange : unsigned {
     PostTextChanged = 2, // the POST-DATA cell's text
     DoubtChanged = 4,    // the doubt or the boundary note (the POST-DATA tooltip)
     SummaryChanged = 8,  // method, time, window or frame (the URL tooltip)
+    FailureChanged = 16, // the failure of the row's load (the URL cell's mark and its tooltip)
 };
 
 // Told of each change of the recording session as it is made, by a plain call that costs the

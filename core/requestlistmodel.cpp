@@ -39,8 +39,10 @@ QVariant RequestListModel::data(const QModelIndex &index, int role) const
         return m_session->cellText(index.column(), row);
     case DoubtRole:
         return post ? QVariant(m_session->doubt(row)) : QVariant();
+    case FailureRole:
+        return post ? QVariant() : QVariant(failureText(m_session->failure(row)));
     case Qt::ToolTipRole:
-        return post ? postDataTip(m_session->request(row)) : requestSummary(m_session->request(row));
+        return post ? postDataTip(m_session->request(row)) : urlTip(m_session->request(row));
     default:
         return {};
     }
@@ -80,11 +82,13 @@ void RequestListModel::rowsRemoved(int, int)
 void RequestListModel::rowsChanged(int first, int last, unsigned changes)
 {
     const QList<int> textRoles{Qt::DisplayRole, CellTextRole};
-    if (changes & (UrlTextChanged | SummaryChanged)) {
+    if (changes & (UrlTextChanged | SummaryChanged | FailureChanged)) {
         QList<int> roles;
         if (changes & UrlTextChanged)
             roles << textRoles;
-        if (changes & SummaryChanged)
+        if (changes & FailureChanged)
+            roles << FailureRole;
+        if (changes & (SummaryChanged | FailureChanged))
             roles << Qt::ToolTipRole;
         emit dataChanged(index(first, UrlColumn), index(last, UrlColumn), roles);
     }

@@ -16,6 +16,7 @@ public:
     enum Role {
         CellTextRole = Qt::UserRole + 1, // QByteArray: the cell's whole text
         DoubtRole,                       // QString: why a POST text may not be the request's
+        FailureRole,                     // QString: why the load of a URL cell's row failed
     };
     static constexpr int kColumns = RecordingSession::kColumns;
 

@@ -70,3 +70,14 @@ QString requestSummary(const RequestRecord &request)
     parts << (request.frame == RequestFrame::Unknown ? QStringLiteral("frame unknown") : frameName(request.frame));
     return parts.join(kSeparator);
 }
+
+QString urlTip(const RequestRecord &request)
+{
+    QStringList lines;
+    if (!request.failure.isEmpty())
+        lines << failureText(request.failure);
+    const QString summary = requestSummary(request);
+    if (!summary.isEmpty())
+        lines << summary;
+    return lines.join(QLatin1Char('\n'));
+}

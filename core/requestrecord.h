@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/bodysource.h"
+#include "core/loadfailure.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -37,6 +38,7 @@ struct RequestRecord
     RequestFrame frame = RequestFrame::TopLevel;
     BodySource source = BodySource::None; // where the body came from
     bool boundaryRemade = false; // a multipart body with our boundary: the engine kept its own to itself
+    LoadFailure failure;    // why the navigation's load failed; empty when it did not, or it is not known
 
     bool isEmpty() const { return method.isEmpty(); }
     friend bool operator==(const RequestRecord &, const RequestRecord &) = default;
@@ -47,6 +49,10 @@ struct RequestRecord
 // "window unknown", "frame unknown" where the record does not know them. Empty for a record that
 // holds no request.
 QString requestSummary(const RequestRecord &request);
+
+// What the URL cell of a row says in its tooltip: that its load failed and why, on a line of its
+// own, then the summary above.
+QString urlTip(const RequestRecord &request);
 
 // What the POST-DATA cell of a row's request says in its tooltip: why the body is not certain,
 // and that its multipart boundary is ours where the engine kept its own; empty when neither.

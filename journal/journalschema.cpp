@@ -3,8 +3,17 @@
 #include "core/utctime.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace journalschema {
+
+QByteArray insertRowSql()
+{
+    QByteArray sql = QByteArray("INSERT OR REPLACE INTO rows(") + kRowColumns + ") VALUES(";
+    for (int i = 1; i <= kRowColumnCount; ++i)
+        sql += (i > 1 ? ", ?" : "?") + QByteArray::number(i);
+    return sql + ')';
+}
 
 void bindRow(SqliteStatement &s, quint64 id, qint64 pos, const JournalRow &row)
 {
@@ -24,8 +33,16 @@ void bindRow(SqliteStatement &s, quint64 id, qint64 pos, const JournalRow &row)
     s.bind(10, r.contentType);
     s.bind(11, row.url);
     s.bind(12, r.doubt);
-    s.bind(13, row.postText);
-    s.bind(14, r.body);
+    s.bind(13, qint64(r.failure.kind));
+    if (r.failure.isEmpty()) {
+        s.bindNull(14);
+        s.bindNull(15);
+    } else {
+        s.bind(14, qint64(r.failure.code));
+        s.bind(15, r.failure.text);
+    }
+    s.bind(16, row.postText);
+    s.bind(17, r.body);
 }
 
 JournalRow readRow(const SqliteStatement &s)
@@ -45,8 +62,14 @@ JournalRow readRow(const SqliteStatement &s)
     r.contentType = s.blob(9);
     row.url = s.blob(10);
     r.doubt = s.text(11);
-    row.postText = s.blob(12);
-    r.body = s.blob(13);
+    r.failure.kind = LoadFailure::Kind(within(12, qint64(LoadFailure::Kind::Other)));
+    if (!r.failure.isEmpty()) {
+        r.failure.code = int(std::clamp<qint64>(s.integer(13), std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+        r.failure.text = s.text(14);
+    }
+    row.postText = s.blob(15);
+    r.body = s.blob(16);
     return row;
 }
 

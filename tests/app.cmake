@@ -15,4 +15,5 @@ ts_add_test(NAME tst_responseview SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_respon
 ts_add_test(NAME tst_e2e_external SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_e2e_external.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/apptestsupport.h LIBS ts_app ts_testsupport DISPLAY TIMEOUT 600)
 ts_add_test(NAME tst_e2e_openhar SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_e2e_openhar.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/apptestsupport.h LIBS ts_app ts_testsupport DISPLAY TIMEOUT 600)
 ts_add_test(NAME tst_e2e_restore SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_e2e_restore.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/apptestsupport.h LIBS ts_app ts_testsupport DISPLAY TIMEOUT 600)
+ts_add_test(NAME tst_e2e_failures SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_e2e_failures.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/apptestsupport.h LIBS ts_app ts_testsupport DISPLAY TIMEOUT 300)
 ts_add_test(NAME tst_fonts SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_fonts.cpp LIBS ts_common)

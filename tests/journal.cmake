@@ -7,3 +7,6 @@ ts_add_test(NAME tst_journal SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_journal.cpp
 add_test(NAME journal_is_qt_core_only
          COMMAND ${CMAKE_COMMAND} "-DLIBS=$<TARGET_PROPERTY:ts_journal,LINK_LIBRARIES>"
                  -DDIR=${PROJECT_SOURCE_DIR}/journal -P ${CMAKE_CURRENT_SOURCE_DIR}/check_core.cmake)
+
+# A failed load's mark through the session, its undo, the journal and HAR files.
+ts_add_test(NAME tst_loadfailure SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_loadfailure.cpp LIBS ts_journal)

@@ -66,8 +66,8 @@ inline QByteArray bytes(int n, int seed)
     return b;
 }
 
-// Every kind of row, and every change the list goes through: rows deleted, a doubt and a body
-// that come late, a POST text typed over, a large body, rows typed by hand.
+// Every kind of row, and every change the list goes through: rows deleted, a doubt, a body and
+// a failed load that come late, a POST text typed over, a large body, rows typed by hand.
 inline void fillList(RecordingSession &session)
 {
     static const char multipart[] = "--B0und\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.bin\"\r\n"
@@ -106,6 +106,9 @@ inline void fillList(RecordingSession &session)
     append(session, "http://example.test/large", large);
     session.remove({gone});
     session.setDoubt(form1, QStringLiteral("late doubt"));
+    session.setFailure(form1, networkFailure(-102));
+    const quint64 missing = append(session, "http://example.test/missing", record("GET", {}, {}, main, 10));
+    session.setFailure(missing, httpStatusFailure(404));
     const quint64 late = append(session, "http://example.test/late", record("GET", {}, {}, main, 9));
     session.attachBody(late, bodyOf(record("POST", "late=1", form, main, 9)));
     // As read from another program's file: neither window nor frame known.
@@ -158,6 +161,10 @@ inline QString difference(const JournalRow &want, const JournalRow &got)
         field("frame", int(w.frame), int(g.frame)),
         field("source", int(w.source), int(g.source)),
         field("boundaryRemade", w.boundaryRemade, g.boundaryRemade),
+        w.failure == g.failure ? QString()
+                               : QStringLiteral("failure: want %1 %2 '%3', got %4 %5 '%6'")
+                                     .arg(int(w.failure.kind)).arg(w.failure.code).arg(w.failure.text)
+                                     .arg(int(g.failure.kind)).arg(g.failure.code).arg(g.failure.text),
     };
     for (const QString &d : diffs)
         if (!d.isEmpty())

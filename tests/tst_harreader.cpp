@@ -81,6 +81,7 @@ void compareRecords(const RequestRecord &actual, const RequestRecord &expected)
     QCOMPARE(actual.frame, expected.frame);
     QCOMPARE(actual.source, expected.source);
     QCOMPARE(actual.boundaryRemade, expected.boundaryRemade);
+    QCOMPARE(actual.failure, expected.failure);
 }
 
 } // namespace

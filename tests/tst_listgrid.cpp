@@ -130,6 +130,7 @@ private slots:
     void zoom();
     void bands();
     void drawsLinksAndHeading();
+    void aFailedLoadIsMarkedOnItsAddress();
     void hugeCellIsFast();
     void outputFiles_data();
     void outputFiles();
@@ -515,6 +516,7 @@ void TstListGrid::requestsStayOutOfTheOutputs()
     QVERIFY(before[2].contains("q=1"));
     g.SetRowRequest(1, postRecord("a"));
     g.SetRowRequest(2, postRecord("b"));
+    g.SetRowFailure(2, httpStatusFailure(404));
     QCOMPARE(outputs("after"), before);
 }
 
@@ -736,6 +738,66 @@ void TstListGrid::bands()
     const QRect last = g.CellRect(0, 4);
     const QPoint below = g.viewport()->mapTo(&g, QPoint(5, last.bottom() + 10));
     QCOMPARE(img.pixelColor(below), g.palette().color(QPalette::Base));
+}
+
+// The address of a row whose load failed is drawn on a ground of its own, which says nothing of
+// its POST-DATA cell, and its tooltip says what failed.
+void TstListGrid::aFailedLoadIsMarkedOnItsAddress()
+{
+    TestGrid g;
+    g.resize(500, 200);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    fill(g, {"http://a/", "http://b/", "not a link"});
+    g.SetRowRequest(1, postRecord("a")); // a doubt: the amber POST-DATA cell
+    QSignalSpy changed(g.model(), &QAbstractItemModel::dataChanged);
+    g.SetRowFailure(1, networkFailure(-102));
+    g.SetRowFailure(3, httpStatusFailure(500));
+    const bool announced = std::any_of(changed.cbegin(), changed.cend(), [](const QList<QVariant> &args) {
+        const QList<int> roles = args.at(2).value<QList<int>>();
+        return args.at(0).toModelIndex().column() == UrlColumn && args.at(0).toModelIndex().row() == 0
+            && roles.contains(RequestListModel::FailureRole) && roles.contains(Qt::ToolTipRole);
+    });
+    QVERIFY(announced);
+    QImage img = g.grab().toImage();
+    QCOMPARE(pixelInCell(g, img, UrlColumn, 1), failColor());
+    QCOMPARE(pixelInCell(g, img, UrlColumn, 2), bandColor(2));
+    QCOMPARE(pixelInCell(g, img, UrlColumn, 3), failColor());
+    QCOMPARE(pixelInCell(g, img, PostDataColumn, 1), doubtColor());
+    QCOMPARE(pixelInCell(g, img, PostDataColumn, 3), bandColor(3));
+    auto area = [&](int col, int row) {
+        const QRect r = g.CellRect(col, row);
+        return QRect(g.viewport()->mapTo(&g, r.topLeft()), r.size()).adjusted(2, 2, -2, -2);
+    };
+    // A link stays a link; other text takes the mark's colour.
+    QVERIFY(hasPixelsOf(img, area(UrlColumn, 1), urlColor()));
+    // Anti-aliased text has few pixels of its exact colour: some are dark red, none black.
+    const auto hasDarkRed = [&img](const QRect &r) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.red() > 120 && c.green() < 80 && c.blue() < 80)
+                    return true;
+            }
+        return false;
+    };
+    QVERIFY(hasDarkRed(area(UrlColumn, 3)));
+    QVERIFY(!hasDarkTextPixels(img, area(UrlColumn, 3)));
+    QVERIFY(!hasDarkRed(area(UrlColumn, 2)));
+
+    const QString tip = g.model()->data(g.model()->index(0, UrlColumn), Qt::ToolTipRole).toString();
+    QVERIFY2(tip.startsWith(QStringLiteral("Failed: connection refused (net error -102)\nPOST \u00B7 ")), qPrintable(tip));
+    QCOMPARE(g.model()->data(g.model()->index(2, UrlColumn), Qt::ToolTipRole).toString(),
+             QStringLiteral("Failed: HTTP 500 Internal Server Error"));
+    QCOMPARE(g.model()->data(g.model()->index(0, PostDataColumn), Qt::ToolTipRole).toString(), QStringLiteral("doubt about a"));
+    QCOMPARE(g.model()->data(g.model()->index(0, UrlColumn), RequestListModel::FailureRole).toString(),
+             QStringLiteral("Failed: connection refused (net error -102)"));
+
+    // Taken away, the address is drawn as any other.
+    g.SetRowFailure(1, {});
+    img = g.grab().toImage();
+    QCOMPARE(pixelInCell(g, img, UrlColumn, 1), bandColor(1));
+    QCOMPARE(g.model()->data(g.model()->index(0, UrlColumn), Qt::ToolTipRole).toString(), requestSummary(postRecord("a")));
 }
 
 void TstListGrid::drawsLinksAndHeading()

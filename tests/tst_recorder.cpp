@@ -10,6 +10,7 @@
 #include "urllist/listgrid.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -131,6 +132,82 @@ private slots:
         QCOMPARE(list.RowCount(), 2);
         QCOMPARE(column(list, UrlColumn), (QList<QByteArray>{""}));
         QCOMPARE(column(list, PostDataColumn), (QList<QByteArray>{""}));
+    }
+
+    // A failed load marks the row of the navigation it was: the newest page navigation of that
+    // window at the address the load ended at. Steps: "<window> [frame] <address>".
+    void failuresFindTheirRow_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("failedIn");
+        QTest::addColumn<QByteArray>("failedAt");
+        QTest::addColumn<int>("marked"); // the row, or -1 for none
+        QTest::newRow("the page's load") << QStringList{"main http://a.test/"} << "main" << QByteArray("http://a.test/") << 0;
+        QTest::newRow("a redirect's target")
+            << QStringList{"main http://a.test/old", "main http://a.test/new"} << "main" << QByteArray("http://a.test/new") << 1;
+        QTest::newRow("an older load, told after a newer began")
+            << QStringList{"main http://a.test/", "main http://b.test/"} << "main" << QByteArray("http://a.test/") << 0;
+        QTest::newRow("the newest at the same address")
+            << QStringList{"main http://a.test/", "main http://a.test/"} << "main" << QByteArray("http://a.test/") << 1;
+        QTest::newRow("without the fragment") << QStringList{"main http://a.test/p#top"} << "main" << QByteArray("http://a.test/p") << 0;
+        QTest::newRow("an address not recorded") << QStringList{"main http://a.test/"} << "main" << QByteArray("http://c.test/") << -1;
+        QTest::newRow("a frame's navigation is not the page's")
+            << QStringList{"main http://a.test/", "main frame http://a.test/"} << "main" << QByteArray("http://a.test/") << 0;
+        QTest::newRow("only a frame at that address")
+            << QStringList{"main http://a.test/", "main frame http://f.test/"} << "main" << QByteArray("http://f.test/") << -1;
+        QTest::newRow("another window's") << QStringList{"external http://a.test/"} << "main" << QByteArray("http://a.test/") << -1;
+        QTest::newRow("the external window's")
+            << QStringList{"main http://a.test/", "external http://a.test/"} << "external" << QByteArray("http://a.test/") << 1;
+        QStringList many;
+        for (int i = 0; i < 20; ++i)
+            many << "main http://n.test/" + QString::number(i);
+        QTest::newRow("a load long gone") << many << "main" << QByteArray("http://n.test/0") << -1;
+        QTest::newRow("a recent one of many") << many << "main" << QByteArray("http://n.test/15") << 15;
+    }
+    void failuresFindTheirRow()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, failedIn);
+        QFETCH(QByteArray, failedAt);
+        QFETCH(int, marked);
+        RecordingSession session;
+        Recorder recorder(&session);
+        QSignalSpy told(&recorder, &Recorder::failureMarked);
+        for (const QString &step : steps) {
+            const QStringList words = step.split(QLatin1Char(' '));
+            auto postData = PostDataRef::create();
+            postData->setInFrame(words.size() == 3);
+            QVERIFY(recorder.record(words.last().toLatin1(), postData,
+                                    words.first() == QLatin1String("main") ? RequestWindow::Main : RequestWindow::External));
+        }
+        const RequestWindow window = failedIn == QLatin1String("main") ? RequestWindow::Main : RequestWindow::External;
+        const LoadFailure failure = httpStatusFailure(404);
+        const quint64 id = recorder.loadFailed(QUrl(QString::fromLatin1(failedAt)), failure, window);
+        QCOMPARE(session.rowOf(id), marked);
+        for (int row = 0; row < session.rows(); ++row)
+            QCOMPARE(session.failure(row), row == marked ? failure : LoadFailure());
+        QCOMPARE(told.size(), marked < 0 ? 0 : 1);
+        if (marked >= 0)
+            QCOMPARE(told.first().first().value<quint64>(), id);
+        // A load fails once: the same told again marks nothing more.
+        QCOMPARE(recorder.loadFailed(QUrl(QString::fromLatin1(failedAt)), networkFailure(-102), window), quint64(0));
+        QCOMPARE(session.failure(marked), marked < 0 ? LoadFailure() : failure);
+    }
+
+    // The row of a failed load deleted before the failure is told: nothing is marked, not the row
+    // that took its place.
+    void aFailureOfADeletedRowGoesNowhere()
+    {
+        TestGrid list;
+        Recorder recorder(list.session());
+        QVERIFY(recorder.record("http://a.test/", PostDataRef::create(), RequestWindow::Main));
+        QVERIFY(recorder.record("http://b.test/", PostDataRef::create(), RequestWindow::Main));
+        list.SetCurrentCell(UrlColumn, 2);
+        deleteCurrentRow(list);
+        QCOMPARE(recorder.loadFailed(QUrl(QStringLiteral("http://b.test/")), httpStatusFailure(500), RequestWindow::Main),
+                 quint64(0));
+        for (int row = 1; row < list.RowCount(); ++row)
+            QVERIFY(list.RowFailure(row).isEmpty());
     }
 
     // Each row keeps the request it was recorded from: the method, the body exactly as sent

@@ -38,6 +38,9 @@ const QMimeData *clipboard() { return QGuiApplication::clipboard()->mimeData(); 
 
 } // namespace
 
+Q_DECLARE_METATYPE(LoadFailure)
+Q_DECLARE_METATYPE(RequestFrame)
+
 class TstRequestWindow : public QObject
 {
     Q_OBJECT
@@ -104,6 +107,35 @@ private slots:
         QCOMPARE(cell(hex, 0, 2), QStringLiteral("a=1+2&n%C3%A9=%E"));
         QCOMPARE(cell(hex, 2, 0), QStringLiteral("00000020"));
         QCOMPARE(cell(hex, 2, 1).trimmed(), QStringLiteral("30 79"));
+    }
+
+    // The load of the row's request: how it failed, that no failure was seen, or that a frame's
+    // is not known; the window shown again for another row says that row's.
+    void theLoadSaysHowItFailed_data()
+    {
+        QTest::addColumn<LoadFailure>("failure");
+        QTest::addColumn<RequestFrame>("frame");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("HTTP status") << httpStatusFailure(404) << RequestFrame::TopLevel << "Failed: HTTP 404 Not Found";
+        QTest::newRow("network error") << networkFailure(-105) << RequestFrame::TopLevel
+                                       << "Failed: the name does not resolve (net error -105)";
+        QTest::newRow("none") << LoadFailure() << RequestFrame::TopLevel << "(no failure seen)";
+        QTest::newRow("another program's row") << LoadFailure() << RequestFrame::Unknown << "(no failure seen)";
+        QTest::newRow("a frame") << LoadFailure() << RequestFrame::Frame << "(not known for a frame)";
+    }
+    void theLoadSaysHowItFailed()
+    {
+        QFETCH(LoadFailure, failure);
+        QFETCH(RequestFrame, frame);
+        QFETCH(QString, shown);
+        RequestRecord r = post({}, {});
+        r.method = "GET";
+        r.frame = frame;
+        r.failure = failure;
+        w->setRequest(r, "http://load.test/");
+        QCOMPARE(w->LoadLabel->text(), shown);
+        w->setRequest(post("a=1", "application/x-www-form-urlencoded"), "http://load.test/");
+        QCOMPARE(w->LoadLabel->text(), QStringLiteral("(no failure seen)"));
     }
 
     void textPlainRecordInItsCharset()

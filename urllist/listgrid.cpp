@@ -207,6 +207,16 @@ QString TListGrid::RowDoubt(int row) const
     return m_session->doubt(row - FixedRows());
 }
 
+void TListGrid::SetRowFailure(int row, const LoadFailure &failure)
+{
+    m_session->setFailure(RowId(row), failure);
+}
+
+LoadFailure TListGrid::RowFailure(int row) const
+{
+    return m_session->failure(row - FixedRows());
+}
+
 void TListGrid::FitColumnWidth(int col)
 {
     if (col < 0 || col >= ColCount())

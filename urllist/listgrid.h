@@ -67,6 +67,10 @@ public:
     // marked, with the reason as its tooltip. An empty text makes the row certain again.
     void SetRowDoubt(int row, const QString &doubt);
     QString RowDoubt(int row) const;
+    // A row whose load failed: its URL cell is drawn marked, with the failure in its tooltip. An
+    // empty failure takes the mark away.
+    void SetRowFailure(int row, const LoadFailure &failure);
+    LoadFailure RowFailure(int row) const;
     // The request a row was recorded from, kept beside its cells and never shown in them; its
     // doubt is the row's doubt.
     void SetRowRequest(int row, const RequestRecord &request);

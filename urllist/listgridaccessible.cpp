@@ -1,6 +1,7 @@
 #include "urllist/listgridaccessible.h"
 
 #include "core/ansitext.h"
+#include "core/listcolumn.h"
 #include "urllist/listgrid.h"
 #include "core/requestlistmodel.h"
 
@@ -55,8 +56,18 @@ public:
         case QAccessible::Name:
             // The text as the list draws it: a link without its leading part, the first line.
             return fromAnsi(m_grid->shownText(m_col, row));
-        case QAccessible::Description:
-            return isHeading() ? QString() : fromAnsi(m_grid->CellText(m_col, row));
+        case QAccessible::Description: {
+            if (isHeading())
+                return QString();
+            // The mark of a failed load is a colour: a screen reader hears it in words.
+            QString description = fromAnsi(m_grid->CellText(m_col, row));
+            if (m_col == UrlColumn) {
+                const QString failed = failureText(m_grid->RowFailure(row));
+                if (!failed.isEmpty())
+                    description += QLatin1Char('\n') + failed;
+            }
+            return description;
+        }
         default:
             return QString();
         }

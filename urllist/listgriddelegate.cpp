@@ -30,7 +30,8 @@ void TListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QByteArray text = index.data(RequestListModel::CellTextRole).toByteArray();
     paintCell(painter, option,
               Cell{index.row() + kFixedRows, linkShownText(text), isLinkText(text),
-                   !index.data(RequestListModel::DoubtRole).toString().isEmpty(), {}});
+                   !index.data(RequestListModel::DoubtRole).toString().isEmpty(),
+                   !index.data(RequestListModel::FailureRole).toString().isEmpty(), {}});
 }
 
 void TListGridDelegate::paintCell(QPainter *painter, const QStyleOptionViewItem &option, const Cell &cell) const
@@ -42,9 +43,14 @@ void TListGridDelegate::paintCell(QPainter *painter, const QStyleOptionViewItem 
     painter->save();
     painter->setClipRect(r, Qt::IntersectClip);
 
-    // A POST text that may not be the body sent is drawn on a warning ground, in another colour.
+    // A POST text that may not be the body sent is drawn on a warning ground, in another colour;
+    // so is an address whose load failed, on a ground of its own.
     const bool doubtful = !heading && cell.doubtful;
-    painter->fillRect(r, heading ? option.palette.color(QPalette::Button) : doubtful ? doubtColor() : bandColor(cell.row));
+    const bool failed = !heading && cell.failed;
+    painter->fillRect(r, heading  ? option.palette.color(QPalette::Button)
+                         : failed ? failColor()
+                         : doubtful ? doubtColor()
+                                    : bandColor(cell.row));
     painter->setPen(QPen(heading ? fixedLineColor() : gridLineColor(), kGridLineWidth));
     painter->drawLine(r.right(), r.top(), r.right(), r.bottom());
     painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
@@ -55,7 +61,10 @@ void TListGridDelegate::paintCell(QPainter *painter, const QStyleOptionViewItem 
         QFont f = heading ? m_fixedFont : m_font;
         f.setUnderline(link);
         painter->setFont(f);
-        painter->setPen(link ? urlColor() : doubtful ? doubtTextColor() : option.palette.color(QPalette::WindowText));
+        painter->setPen(link       ? urlColor()
+                        : failed   ? failTextColor()
+                        : doubtful ? doubtTextColor()
+                                   : option.palette.color(QPalette::WindowText));
         const QRect textRect(r.left() + kTextInset, r.top() + kTextInset,
                              r.width() - kGridLineWidth - 2 * kTextInset,
                              r.height() - kGridLineWidth - kTextInset);

@@ -17,6 +17,7 @@ public:
         QByteArray shown;        // the text drawn: the first line, a link without its leading part
         bool link = false;
         bool doubtful = false;   // a POST text that may not be the body sent
+        bool failed = false;     // an address whose load failed
         QByteArray find;         // folded text to mark wherever it shows; empty for none
     };
 

@@ -22,6 +22,9 @@ inline QColor urlColor() { return QColor(0, 0, 255); }
 // A POST-DATA cell whose text may not be the body that was sent.
 inline QColor doubtColor() { return QColor(255, 228, 160); }
 inline QColor doubtTextColor() { return QColor(150, 40, 0); }
+// A URL cell whose load failed.
+inline QColor failColor() { return QColor(255, 208, 208); }
+inline QColor failTextColor() { return QColor(170, 0, 0); }
 // Behind the text the find bar looks for, wherever it shows.
 inline QColor findMarkColor() { return QColor(255, 150, 50); }
 

@@ -42,6 +42,7 @@ void TListGrid::paintEvent(QPaintEvent *event)
             m_delegate->paintCell(&p, opt,
                                   {row, look.shown, look.link,
                                    col == PostDataColumn && row >= FixedRows() && !RowDoubt(row).isEmpty(),
+                                   col == UrlColumn && row >= FixedRows() && !RowFailure(row).isEmpty(),
                                    row >= FixedRows() ? m_findText : QByteArray()});
         }
     };

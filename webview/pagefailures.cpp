@@ -1,6 +1,12 @@
 #include "webview/pagefailures.h"
 
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
+
+namespace {
+// The engine's number for a load cancelled before it ended, which is no failure of the load.
+constexpr int kAborted = -3;
+} // namespace
 
 QString renderProcessEndText(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
 {
@@ -25,4 +31,29 @@ QString renderProcessEndText(QWebEnginePage::RenderProcessTerminationStatus stat
 QString certificateErrorText(const QUrl &url, const QString &description)
 {
     return QStringLiteral("The certificate of %1 was refused: %2").arg(url.host(), description);
+}
+
+std::optional<LoadFailure> loadFailure(const QWebEngineLoadingInfo &info)
+{
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+        return std::nullopt;
+    const int code = info.errorCode();
+    switch (info.errorDomain()) {
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain:
+        if (code < 400)
+            return std::nullopt;
+        return httpStatusFailure(code);
+    case QWebEngineLoadingInfo::ConnectionErrorDomain:
+    case QWebEngineLoadingInfo::CertificateErrorDomain:
+    case QWebEngineLoadingInfo::HttpErrorDomain:
+    case QWebEngineLoadingInfo::FtpErrorDomain:
+    case QWebEngineLoadingInfo::DnsErrorDomain:
+        if (code == kAborted)
+            return std::nullopt;
+        return networkFailure(code, info.errorString());
+    case QWebEngineLoadingInfo::NoErrorDomain:
+    case QWebEngineLoadingInfo::InternalErrorDomain:
+        break;
+    }
+    return otherFailure(code, info.errorString());
 }

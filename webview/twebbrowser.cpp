@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 
 TWebBrowser::TWebBrowser(WebProfileRef web, QWidget *parent)
     : QWebEngineView(parent), m_page(new WebPage(std::move(web), this))
@@ -38,6 +39,13 @@ TWebBrowser::TWebBrowser(WebProfileRef web, QWidget *parent)
             setStatusText(QStringLiteral("Done"));
         else
             setStatusText(m_failure.isEmpty() ? QStringLiteral("The page could not be loaded") : m_failure);
+    }));
+
+    // Measured on Qt 6.4: a network error comes once, as the failed load that shows the engine's
+    // error page (isErrorPage); an HTTP error status comes once with the server's page.
+    connect(m_page, &QWebEnginePage::loadingChanged, this, fromEngine([this](const QWebEngineLoadingInfo &info) {
+        if (const std::optional<LoadFailure> failure = loadFailure(info))
+            emit NavigateError(this, info.url(), *failure);
     }));
 
     // The page stays as it was in the list and in the history; a reload or Go starts a new

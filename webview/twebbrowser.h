@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "core/loadfailure.h"
 #include "webview/postdata.h"
 #include "webview/webprofile.h"
 
@@ -59,6 +60,9 @@ signals:
     // Before every navigation of the page and of each of its frames; every one goes ahead.
     void BeforeNavigate2(TWebBrowser *sender, const QString &url, const PostDataRef &postData);
     void StatusTextChange(TWebBrowser *sender, const QString &text);
+    // A load of the page itself failed (a frame's is not told): url is the address it ended at,
+    // after any redirects.
+    void NavigateError(TWebBrowser *sender, const QUrl &url, const LoadFailure &failure);
     // The page closed its window by script (window.close()).
     void WindowClosing(TWebBrowser *sender);
 

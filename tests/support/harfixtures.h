@@ -31,13 +31,18 @@ inline RequestRecord formPost(const QList<FormEntry> &entries, FormEnctype encty
 }
 
 // Every kind of row: a page, forms of each enctype, a body that is not UTF-8, a file upload with
-// binary contents, a row without a request, an uncertain body from the external window.
+// binary contents, a row without a request, an uncertain body from the external window, pages
+// whose loads failed (an HTTP status, a network error).
 inline QList<HarRow> allKinds()
 {
     QByteArray binary;
     for (int i = 0; i < 256; ++i)
         binary += char(i);
     const QList<FormEntry> fields{FormEntry::text("a", "1 2&3"), FormEntry::text(QString::fromUtf8("caf\u00e9"), "x=y")};
+    RequestRecord missing = record("GET", {}, {});
+    missing.failure = httpStatusFailure(404);
+    RequestRecord refused = record("GET", {}, {});
+    refused.failure = networkFailure(-102);
     return {
         {"http://h.test/page?q=a+b&r=%C3%A9", record("GET", {}, {})},
         {"http://h.test/post", formPost(fields, FormEnctype::UrlEncoded, "UTF-8")},
@@ -49,6 +54,8 @@ inline QList<HarRow> allKinds()
         {"", RequestRecord()},
         {"http://h.test/ext", record("POST", "n=1", "application/x-www-form-urlencoded", RequestWindow::External,
                                      "The form was sent by a script and nothing confirmed its entries.")},
+        {"http://h.test/missing", missing},
+        {"http://127.0.0.1:9/", refused},
     };
 }
 
