@@ -26,7 +26,9 @@ enum class HarSecrets { Kept, LeftOut };
 // order given. Only requests are recorded, so every response says it was not observed
 // ("_notObserved": true) and carries the empty values HAR allows. A body that is valid UTF-8 is
 // written as text; any other body is written as base64 with "encoding": "base64", so that the
-// exact bytes survive. An application/x-www-form-urlencoded body also gets its params.
+// exact bytes survive. An application/x-www-form-urlencoded body also gets its params. The charset
+// a form was sent in is the charset parameter of postData.mimeType, and the fields that came from
+// its password inputs are listed in postData._passwordFields.
 QByteArray harDocument(const QList<HarRow> &rows, HarSecrets secrets = HarSecrets::Kept);
 
 // The rows of the list (each address with the row's request).

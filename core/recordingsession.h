@@ -12,6 +12,7 @@
 
 #include <array>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct CapturedBody
     QString doubt; // why it may not be the body that was sent; empty when certain
     BodySource source = BodySource::None;
     bool boundaryRemade = false;
+    FormFacts form{}; // of a body encoded from a form: its charset, its password fields
 };
 
 // A row as it is read back (from a HAR file, from a journal) and put into the session whole.
@@ -157,6 +159,7 @@ private:
         RequestWindow window = RequestWindow::Unknown;
         RequestFrame frame = RequestFrame::TopLevel;
         bool boundaryRemade = false;
+        std::unique_ptr<const FormFacts> form; // only for a body encoded from a form
         bool hasDoubt = false; // the doubt is in m_doubts
         // The POST text is the row's own, in m_handTexts (empty when not there), rather than the
         // body's: so for a new row until a body comes, and for a text written by hand.

@@ -6,6 +6,7 @@ enum RowChange : unsigned {
     PostTextChanged = 2, // the POST-DATA cell's text
     DoubtChanged = 4,    // the doubt or the boundary note (the POST-DATA tooltip)
     SummaryChanged = 8,  // method, time, window or frame (the URL tooltip)
+    FormChanged = 16,    // the form facts of the body (its charset, its password fields): no cell shows them
 };
 
 // Told of each change of the recording session as it is made, by a plain call that costs the

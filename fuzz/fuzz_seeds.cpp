@@ -39,8 +39,7 @@ bool writeJournal(const QString &fileName, const QList<HarRow> &rows)
         + " ('heading1', 'POST-DATA')";
     if (!db.exec(meta.constData()) || !db.exec("BEGIN"))
         return false;
-    SqliteStatement put(db, "INSERT INTO rows(id, pos, follows, win, frame, source, remade, recorded, method, type,"
-                            " url, doubt, post, body) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+    SqliteStatement put(db, journalschema::kPutRow);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         JournalRow row;
         row.url = rows[i].url;

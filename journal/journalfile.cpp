@@ -25,7 +25,8 @@ QString cannotRead(const QString &fileName, const QString &why)
 }
 
 // Opens a journal and checks that it is one this version reads; an empty string when it is.
-QString openJournal(SqliteDb &db, const QString &fileName)
+// version: the journal's format, when it is one this version reads.
+QString openJournal(SqliteDb &db, const QString &fileName, int *version = nullptr)
 {
     if (!QFileInfo(fileName).isFile())
         return cannotRead(fileName, QStringLiteral("there is no such file"));
@@ -42,8 +43,11 @@ QString openJournal(SqliteDb &db, const QString &fileName)
         const bool notOurs = format.isValid() || (db.errorCode() & 0xff) == SQLITE_ERROR;
         return cannotRead(fileName, notOurs ? QStringLiteral("it is not a Trailscribe journal") : db.errorMessage());
     }
-    if (format.integer(0) != journalschema::kFormat)
+    const qint64 written = format.integer(0);
+    if (written < journalschema::kOldestFormat || written > journalschema::kFormat)
         return cannotRead(fileName, QStringLiteral("it was written by another version of Trailscribe"));
+    if (version)
+        *version = int(written);
     return {};
 }
 
@@ -101,7 +105,8 @@ JournalContents readJournal(const QString &fileName, const JournalProgress &prog
 {
     JournalContents contents;
     SqliteDb db;
-    contents.error = openJournal(db, fileName);
+    int format = journalschema::kFormat;
+    contents.error = openJournal(db, fileName, &format);
     if (!contents.error.isEmpty())
         return contents;
 
@@ -121,8 +126,8 @@ JournalContents readJournal(const QString &fileName, const JournalProgress &prog
     rows.reserve(size_t(std::max<qint64>(total, 0)));
     qint64 lastId = -1;
     const auto walk = [&](const char *order) {
-        const QByteArray sql = QByteArray("SELECT ") + journalschema::kRowColumns + " FROM rows WHERE id > ?1 ORDER BY id "
-            + order;
+        const char *columns = format == 1 ? journalschema::kRowColumnsFormat1 : journalschema::kRowColumns;
+        const QByteArray sql = QByteArray("SELECT ") + columns + " FROM rows WHERE id > ?1 ORDER BY id " + order;
         SqliteStatement select(db, sql.constData());
         if (!select.isValid())
             return db.errorCode() & 0xff;

@@ -1,10 +1,39 @@
 #include "journal/journalschema.h"
 
+#include "core/charsets.h"
 #include "core/utctime.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 
 namespace journalschema {
+
+namespace {
+
+// The password fields' names as a JSON array of strings (a name may hold any character); NULL
+// when there are none.
+QString passwordsText(const QStringList &names)
+{
+    if (names.isEmpty())
+        return {};
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+}
+
+// What a damaged cell holds is read as far as it is a list of names.
+QStringList passwordsOf(const QString &text)
+{
+    QStringList names;
+    if (text.isEmpty())
+        return names;
+    for (const QJsonValue &v : QJsonDocument::fromJson(text.toUtf8()).array())
+        if (v.isString() && !v.toString().isEmpty())
+            names.append(v.toString());
+    return names;
+}
+
+} // namespace
 
 void bindRow(SqliteStatement &s, quint64 id, qint64 pos, const JournalRow &row)
 {
@@ -26,6 +55,14 @@ void bindRow(SqliteStatement &s, quint64 id, qint64 pos, const JournalRow &row)
     s.bind(12, r.doubt);
     s.bind(13, row.postText);
     s.bind(14, r.body);
+    if (r.form.charset.isEmpty())
+        s.bindNull(15);
+    else
+        s.bind(15, r.form.charset);
+    if (r.form.passwordFields.isEmpty())
+        s.bindNull(16);
+    else
+        s.bind(16, passwordsText(r.form.passwordFields));
 }
 
 JournalRow readRow(const SqliteStatement &s)
@@ -47,6 +84,8 @@ JournalRow readRow(const SqliteStatement &s)
     r.doubt = s.text(11);
     row.postText = s.blob(12);
     r.body = s.blob(13);
+    r.form.charset = canonicalEncodingName(s.text(14));
+    r.form.passwordFields = passwordsOf(s.text(15));
     return row;
 }
 

@@ -129,9 +129,7 @@ QString JournalWriter::Store::open(const QString &folder, const QString &fileNam
     if (!m_db.exec("PRAGMA synchronous=NORMAL; PRAGMA secure_delete=ON; PRAGMA journal_size_limit=16777216;")
         || !m_db.exec("BEGIN") || !m_db.exec(journalschema::kCreate))
         return fault();
-    m_put = std::make_unique<SqliteStatement>(
-        m_db, "INSERT OR REPLACE INTO rows(id, pos, follows, win, frame, source, remade, recorded, method, type,"
-              " url, doubt, post, body) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+    m_put = std::make_unique<SqliteStatement>(m_db, journalschema::kPutRow);
     m_remove = std::make_unique<SqliteStatement>(m_db, "DELETE FROM rows WHERE id = ?1");
     m_place = std::make_unique<SqliteStatement>(m_db, "UPDATE rows SET pos = ?2 WHERE id = ?1");
     m_meta = std::make_unique<SqliteStatement>(m_db, "INSERT OR REPLACE INTO meta(name, value) VALUES(?1, ?2)");

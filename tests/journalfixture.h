@@ -28,7 +28,7 @@ inline RequestRecord record(const QByteArray &method, const QByteArray &body, co
 // The body of a POST record, as the capture hands it over.
 inline CapturedBody bodyOf(const RequestRecord &post)
 {
-    return {post.body, post.contentType, post.doubt, post.source, post.boundaryRemade};
+    return {post.body, post.contentType, post.doubt, post.source, post.boundaryRemade, post.form};
 }
 
 // A row as the recorder makes it: the address and a GET, then the body, which makes the POST
@@ -42,6 +42,7 @@ inline quint64 append(RecordingSession &session, const QByteArray &url, const Re
     get.doubt.clear();
     get.source = BodySource::None;
     get.boundaryRemade = false;
+    get.form = {};
     if (post.method != "POST")
         get = post;
     const quint64 id = session.recordNavigation(url, get);
@@ -106,6 +107,10 @@ inline void fillList(RecordingSession &session)
     append(session, "http://example.test/large", large);
     session.remove({gone});
     session.setDoubt(form1, QStringLiteral("late doubt"));
+    // A form sent in Shift_JIS with two password inputs, one of them with a line break in its name.
+    RequestRecord sjis = record("POST", "id=%83%65&pin2=1234", form, main, 10);
+    sjis.form = {QStringLiteral("Shift_JIS"), {QStringLiteral("pin2"), QStringLiteral("\u6697\r\n\"x\"")}};
+    append(session, "http://example.test/sjis", sjis);
     const quint64 late = append(session, "http://example.test/late", record("GET", {}, {}, main, 9));
     session.attachBody(late, bodyOf(record("POST", "late=1", form, main, 9)));
     // As read from another program's file: neither window nor frame known.
@@ -158,6 +163,12 @@ inline QString difference(const JournalRow &want, const JournalRow &got)
         field("frame", int(w.frame), int(g.frame)),
         field("source", int(w.source), int(g.source)),
         field("boundaryRemade", w.boundaryRemade, g.boundaryRemade),
+        w.form.charset == g.form.charset ? QString()
+                                         : QStringLiteral("charset: want '%1', got '%2'").arg(w.form.charset, g.form.charset),
+        w.form.passwordFields == g.form.passwordFields
+            ? QString()
+            : QStringLiteral("password fields: want '%1', got '%2'")
+                  .arg(w.form.passwordFields.join(QLatin1Char('|')), g.form.passwordFields.join(QLatin1Char('|'))),
     };
     for (const QString &d : diffs)
         if (!d.isEmpty())
