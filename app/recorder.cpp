@@ -29,7 +29,8 @@ bool isScriptAddress(const QString &text)
 
 CapturedBody capturedBody(const PostData &postData)
 {
-    return {postData.body(), postData.contentType(), postData.doubt(), postData.source(), postData.boundaryRemade()};
+    return {postData.body(), postData.contentType(), postData.doubt(), postData.source(), postData.boundaryRemade(),
+            postData.form()};
 }
 
 Recorder::Recorder(RecordingSession *session, QObject *parent) : QObject(parent), m_session(session) {}

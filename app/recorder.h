@@ -74,7 +74,6 @@ private:
         QDateTime when;
     };
 
-    QPointer<RecordingSession> m_session;
     std::deque<Navigation> m_navigations; // the newest last
 
     // A page navigation recorded, until its load has ended in a failure or given way to others.

@@ -4,8 +4,10 @@
 #include "app/requestmodels.h"
 #include "app/responseview.h"
 #include "core/ansitext.h"
+#include "core/charsets.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -129,6 +131,16 @@ TRequestWindow::TRequestWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *formLayout = new QVBoxLayout(form);
     FormNote = valueLabel(form, "FormNote");
     FormNote->setWordWrap(true);
+    FormCharsetBox = new QComboBox(form);
+    FormCharsetBox->setObjectName(QStringLiteral("FormCharsetBox"));
+    FormCharsetBox->addItems(encodingNames());
+    FormCharsetBox->setMaxVisibleItems(20);
+    auto *charsetLabel = new QLabel(tr("&Charset:"), form);
+    charsetLabel->setBuddy(FormCharsetBox);
+    auto *charsetRow = new QHBoxLayout;
+    charsetRow->addWidget(charsetLabel);
+    charsetRow->addWidget(FormCharsetBox);
+    charsetRow->addStretch(1);
     FormView = tableView(form, "FormView");
     m_formModel = new FormFieldModel(this);
     FormView->setModel(m_formModel);
@@ -138,12 +150,18 @@ TRequestWindow::TRequestWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *formButtons = new QHBoxLayout;
     formButtons->addStretch(1);
     formButtons->addWidget(CopyValueButton);
+    formLayout->addLayout(charsetRow);
     formLayout->addWidget(FormNote);
     formLayout->addWidget(FormView, 1);
     formLayout->addLayout(formButtons);
     BodyTabs->insertTab(kFormTab, form, tr("Form"));
     connect(BodyTabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == kFormTab)
+            ensureForm();
+    });
+    connect(FormCharsetBox, &QComboBox::currentIndexChanged, this, [this] {
+        m_formStale = true;
+        if (BodyTabs->currentIndex() == kFormTab)
             ensureForm();
     });
     connect(FormView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
@@ -224,6 +242,17 @@ void TRequestWindow::setRequest(const RequestRecord &request, const QByteArray &
         RawNote->setText(body.isEmpty() ? tr("(no body)") : tr("%1 bytes").arg(c.toString(body.size())));
         RawView->setPlainText(readableBytes(body));
     }
+    // The fields are read in the charset the body was sent in: the form's, else the one its
+    // Content-Type names; UTF-8 when neither is known.
+    m_sentCharset = request.form.charset.isEmpty() ? bodyCharset(bodyContentType(request)) : request.form.charset;
+    const QString charset = m_sentCharset.isEmpty() ? QStringLiteral("UTF-8") : m_sentCharset;
+    if (FormCharsetBox->findText(charset) < 0)
+        FormCharsetBox->insertItem(0, charset);
+    {
+        const QSignalBlocker quiet(FormCharsetBox);
+        FormCharsetBox->setCurrentIndex(FormCharsetBox->findText(charset));
+    }
+    FormCharsetBox->setEnabled(isFormMediaType(contentMediaType(bodyContentType(request))) && !body.isEmpty());
     // The fields are read when the Form view is first shown: a large body costs nothing until then.
     m_formStale = true;
     if (BodyTabs->currentIndex() == kFormTab)
@@ -251,23 +280,29 @@ void TRequestWindow::showForm()
     const QByteArray &body = m_request.body;
     const QByteArray contentType = bodyContentType(m_request);
     const QByteArray media = contentMediaType(contentType);
-    const QString charset = bodyCharset(contentType);
+    const QString charset = FormCharsetBox->currentText();
+    // What the note says of the charset: the one chosen, and the one sent where they differ.
+    QString decodedAs = charset;
+    if (m_sentCharset.isEmpty())
+        decodedAs += QLatin1Char(' ') + tr("(the charset was not recorded)");
+    else if (m_sentCharset != charset)
+        decodedAs += QLatin1Char(' ') + tr("(sent in %1)").arg(m_sentCharset);
     if (body.isEmpty()) {
         m_formModel->clear();
         FormNote->setText(tr("No body."));
     } else if (media == "application/x-www-form-urlencoded") {
         m_formModel->setFields(parseUrlEncoded(body, charset));
-        FormNote->setText(tr("%n field(s), decoded as %1.", nullptr, m_formModel->rowCount()).arg(charsetDescription(charset)));
+        FormNote->setText(tr("%n field(s), decoded as %1.", nullptr, m_formModel->rowCount()).arg(decodedAs));
     } else if (media == "text/plain") {
         m_formModel->setFields(parseTextPlain(body, charset));
-        QString note = tr("%n field(s), decoded as %1.", nullptr, m_formModel->rowCount()).arg(charsetDescription(charset));
+        QString note = tr("%n field(s), decoded as %1.", nullptr, m_formModel->rowCount()).arg(decodedAs);
         if (hasLineWithoutEquals(body))
             note += QLatin1Char(' ') + tr("Some values hold line breaks, which also end fields in this form body: the split into fields is a guess.");
         FormNote->setText(note);
     } else if (media == "multipart/form-data") {
         const MultipartBody parsed = parseMultipart(body, contentTypeParameter(contentType, "boundary"));
         m_formModel->setParts(parsed.parts, charset);
-        QString note = tr("%n part(s), text decoded as %1.", nullptr, m_formModel->rowCount()).arg(charsetDescription(charset));
+        QString note = tr("%n part(s), text decoded as %1.", nullptr, m_formModel->rowCount()).arg(decodedAs);
         if (!parsed.complete)
             note += QLatin1Char(' ') + tr("The body is cut short or malformed after these parts.");
         FormNote->setText(note);

@@ -7,6 +7,7 @@
 
 class FormFieldModel;
 class HexDumpModel;
+class QComboBox;
 class QLabel;
 class ResponseView;
 struct Exchange;
@@ -46,6 +47,9 @@ public:
     QPlainTextEdit *RawView = nullptr;
     QLabel *RawNote = nullptr;
     QLabel *FormNote = nullptr;
+    // The charset the Form view decodes in: the one the body was sent in where it is known, else
+    // UTF-8; another may be chosen, and the fields are read again in it.
+    QComboBox *FormCharsetBox = nullptr;
     QTableView *FormView = nullptr;
     QTableView *HexView = nullptr;
     ResponseView *Response = nullptr;
@@ -62,6 +66,7 @@ private:
 
     bool m_formStale = false;
     RequestRecord m_request;
+    QString m_sentCharset; // the charset the body was sent in; empty when not known
     FormFieldModel *m_formModel = nullptr;
     HexDumpModel *m_hexModel = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,6 +16,9 @@
 // or an empty string for a label that names no encoding. Labels are matched without letter case
 // and without surrounding white space.
 QString canonicalEncodingName(const QString &label);
+
+// The canonical names of the encodings this program can read, in the table's order (UTF-8 first).
+QStringList encodingNames();
 
 // The text in the charset (any label); characters the charset cannot hold become "&#N;" with N
 // the decimal code point. An unknown charset, and UTF-16, give UTF-8.

@@ -691,6 +691,7 @@ public:
             if (!fault.isEmpty())
                 return fault;
             r.source = BodySource::HarFile;
+            readFormFacts(*request, *postData, &r);
         }
 
         if (m_ours) {
@@ -748,6 +749,34 @@ private:
         if (!failure.isEmpty() && !said.isEmpty())
             failure.text = said;
         return failure;
+    }
+
+    // The charset a form was sent in, from the media type; the Content-Type stays as it was sent,
+    // which our files keep in the request's header. Our files also name its password fields.
+    void readFormFacts(const JsonValue &request, const JsonValue &postData, RequestRecord *r) const
+    {
+        if (!isFormMediaType(contentMediaType(r->contentType)))
+            return;
+        r->form.charset = bodyCharset(r->contentType);
+        if (!m_ours)
+            return;
+        if (const JsonValue *headers = member(request, "headers"); headers && headers->isArray()) {
+            for (const JsonValue &header : headers->children()) {
+                if (text(header, "name").compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0) {
+                    const QByteArray sent = text(header, "value").toLatin1();
+                    if (withCharsetParameter(sent, r->form.charset) == r->contentType)
+                        r->contentType = sent;
+                    break;
+                }
+            }
+        }
+        if (const JsonValue *names = member(postData, "_passwordFields"); names && names->isArray()) {
+            for (const JsonValue &name : names->children()) {
+                const QString field = text(&name);
+                if (!field.isEmpty() && !r->form.passwordFields.contains(field))
+                    r->form.passwordFields.append(field);
+            }
+        }
     }
 
     static QString readBody(const JsonValue &postData, RequestRecord *r, bool *rebuilt)

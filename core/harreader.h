@@ -28,15 +28,18 @@ using HarReadProgress = std::function<bool(qint64 done, qint64 total)>;
 // Reads the rows of a HAR 1.2 document, all or nothing.
 //
 // A file Trailscribe wrote comes back as it was written: each entry's method, address, body
-// (base64 where the entry says so), Content-Type, time, window, frame, doubt, remade boundary and
-// the failure of its load ("_failure"); its rows' bodies come from the file (BodySource::HarFile) where the entry has one. An entry saved
-// without its secrets keeps its marks, and its doubt says what was taken out.
+// (base64 where the entry says so), Content-Type (the request's header), time, window, frame,
+// doubt, remade boundary, the failure of its load ("_failure") and a form's facts (the charset of
+// postData.mimeType, the names of postData._passwordFields); its rows' bodies come from the file
+// (BodySource::HarFile) where the entry has one. An entry saved without its secrets keeps its
+// marks, and its doubt says what was taken out.
 //
 // From another program's file (a browser saves every resource of a page) only the pages are
 // taken: the entries marked "_resourceType": "document" when any entry has a "_resourceType",
-// else every entry. A body the file gives only as form fields is rebuilt from them. Each row is
-// from the main window's top-level page, and its doubt says which program wrote the file and,
-// where it was rebuilt, that the body was.
+// else every entry. A body the file gives only as form fields is rebuilt from them. A form
+// body's charset is the one its mimeType names. Each row is from the main window's top-level
+// page, and its doubt says which program wrote the file and, where it was rebuilt, that the body
+// was.
 //
 // A document that is not JSON, has no log of entries, or has an entry without a request method,
 // a valid address (another program's must be a URL with a scheme), a valid startedDateTime, or

@@ -1,5 +1,6 @@
 #include "core/harredaction.h"
 
+#include "core/charsets.h"
 #include "core/hexdigit.h"
 #include "core/jsonstream.h"
 #include "core/requestbody.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,9 +18,8 @@ namespace {
 
 constexpr QByteArrayView kEncodedMark = "%5BREDACTED%5D";
 
-// A name of a urlencoded pair as it decodes ("+" a space, %HH a byte), as Latin-1: the secret
-// names are ASCII.
-QString decodedName(QByteArrayView raw)
+// A name of a urlencoded pair as it decodes ("+" a space, %HH a byte).
+QByteArray decodedName(QByteArrayView raw)
 {
     QByteArray out;
     out.reserve(raw.size());
@@ -33,7 +34,48 @@ QString decodedName(QByteArrayView raw)
             out += c;
         }
     }
-    return QString::fromLatin1(out);
+    return out;
+}
+
+// The names of a form's password fields as its body holds them: encoded in the charset the form
+// was sent in, and in a multipart body's header with the quote and line breaks escaped. A name
+// says nothing of them, so they are found by these bytes.
+class PasswordFields
+{
+public:
+    PasswordFields() = default;
+    PasswordFields(const FormFacts &form, bool multipart)
+    {
+        for (const QString &name : form.passwordFields) {
+            QByteArray sent = encodeInCharset(name, form.charset);
+            if (multipart)
+                sent.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+            m_names.push_back({sent, name});
+        }
+    }
+
+    // The name of the password field whose name is sent as these bytes; null when none is.
+    const QString *find(QByteArrayView sent) const
+    {
+        for (const auto &[bytes, name] : m_names)
+            if (bytes == sent)
+                return &name;
+        return nullptr;
+    }
+
+private:
+    std::vector<std::pair<QByteArray, QString>> m_names;
+};
+
+// What a field is listed as when its value is taken out: by a name that says it is secret (read
+// as text, for the list) or as a password field; nothing when it is neither.
+std::optional<QString> secretField(QByteArrayView sentName, const QString &readName, const PasswordFields &passwords)
+{
+    if (isSecretName(readName))
+        return readName;
+    if (const QString *name = passwords.find(sentName))
+        return *name;
+    return std::nullopt;
 }
 
 // A byte range of the text to be replaced by the mark.
@@ -60,7 +102,8 @@ QByteArray spliced(const QByteArray &text, const std::vector<Cut> &cuts, QByteAr
 }
 
 // name=value pairs separated by "&" (a query, an urlencoded body).
-QByteArray redactPairs(const QByteArray &text, const QString &where, QStringList *taken)
+QByteArray redactPairs(const QByteArray &text, const QString &where, QStringList *taken,
+                       const PasswordFields &passwords = {})
 {
     std::vector<Cut> cuts;
     qsizetype at = 0;
@@ -70,10 +113,10 @@ QByteArray redactPairs(const QByteArray &text, const QString &where, QStringList
             end = text.size();
         const qsizetype eq = text.indexOf('=', at);
         if (eq >= 0 && eq < end && end > eq + 1) {
-            const QString name = decodedName(QByteArrayView(text).sliced(at, eq - at));
-            if (isSecretName(name)) {
+            const QByteArray name = decodedName(QByteArrayView(text).sliced(at, eq - at));
+            if (const auto secret = secretField(name, QString::fromLatin1(name), passwords)) {
                 cuts.push_back({eq + 1, end});
-                taken->append(where + name);
+                taken->append(where + *secret);
             }
         }
         at = end + 1;
@@ -82,7 +125,7 @@ QByteArray redactPairs(const QByteArray &text, const QString &where, QStringList
 }
 
 // name=value lines, each ended by CR LF.
-QByteArray redactLines(const QByteArray &text, QStringList *taken)
+QByteArray redactLines(const QByteArray &text, QStringList *taken, const PasswordFields &passwords)
 {
     std::vector<Cut> cuts;
     qsizetype at = 0;
@@ -92,10 +135,10 @@ QByteArray redactLines(const QByteArray &text, QStringList *taken)
             end = text.size();
         const qsizetype eq = text.indexOf('=', at);
         if (eq >= 0 && eq < end && end > eq + 1) {
-            const QString name = QString::fromLatin1(QByteArrayView(text).sliced(at, eq - at));
-            if (isSecretName(name)) {
+            const QByteArrayView name = QByteArrayView(text).sliced(at, eq - at);
+            if (const auto secret = secretField(name, QString::fromLatin1(name), passwords)) {
                 cuts.push_back({eq + 1, end});
-                taken->append(QStringLiteral("body: ") + name);
+                taken->append(QStringLiteral("body: ") + *secret);
             }
         }
         at = end + 2;
@@ -131,17 +174,19 @@ std::vector<Cut> multipartData(const QByteArray &body, const QByteArray &boundar
     return data;
 }
 
-QByteArray redactMultipart(const QByteArray &body, const QByteArray &contentType, QStringList *taken)
+QByteArray redactMultipart(const QByteArray &body, const QByteArray &contentType, QStringList *taken,
+                           const PasswordFields &passwords)
 {
     const QByteArray boundary = contentTypeParameter(contentType, "boundary");
     const MultipartBody parsed = parseMultipart(body, boundary);
     const std::vector<Cut> data = multipartData(body, boundary);
     std::vector<Cut> cuts;
     for (qsizetype i = 0; i < parsed.parts.size() && size_t(i) < data.size(); ++i) {
-        const QString name = QString::fromUtf8(parsed.parts[i].name);
-        if (isSecretName(name) && data[size_t(i)].to > data[size_t(i)].from) {
+        const QByteArray &name = parsed.parts[i].name;
+        const auto secret = secretField(name, QString::fromUtf8(name), passwords);
+        if (secret && data[size_t(i)].to > data[size_t(i)].from) {
             cuts.push_back(data[size_t(i)]);
-            taken->append(QStringLiteral("body: ") + name);
+            taken->append(QStringLiteral("body: ") + *secret);
         }
     }
     return spliced(body, cuts, kRedactedMark);
@@ -302,17 +347,19 @@ QByteArray redactUrl(const QByteArray &url, QStringList *taken)
     return url.left(question + 1) + redactPairs(query, QStringLiteral("query: "), taken) + url.mid(end);
 }
 
-QByteArray redactBody(const QByteArray &body, const QByteArray &contentType, QStringList *taken)
+QByteArray redactBody(const QByteArray &body, const QByteArray &contentType, QStringList *taken, const FormFacts &form)
 {
     if (body.isEmpty())
         return body;
     const QByteArray media = contentMediaType(contentType);
+    const bool multipart = media == "multipart/form-data";
+    const PasswordFields passwords(form, multipart);
     if (media == "application/x-www-form-urlencoded")
-        return redactPairs(body, QStringLiteral("body: "), taken);
-    if (media == "multipart/form-data")
-        return redactMultipart(body, contentType, taken);
+        return redactPairs(body, QStringLiteral("body: "), taken, passwords);
+    if (multipart)
+        return redactMultipart(body, contentType, taken, passwords);
     if (media == "text/plain")
-        return redactLines(body, taken);
+        return redactLines(body, taken, passwords);
     if (isJson(media))
         return redactJson(body, taken);
     return body;
@@ -323,6 +370,6 @@ RedactedRequest redactRequest(const QByteArray &url, const RequestRecord &reques
     RedactedRequest out;
     out.url = redactUrl(url, &out.taken);
     out.request = request;
-    out.request.body = redactBody(request.body, request.contentType, &out.taken);
+    out.request.body = redactBody(request.body, request.contentType, &out.taken, request.form);
     return out;
 }

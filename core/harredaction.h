@@ -9,8 +9,8 @@
 #include <QStringView>
 
 // Leaving secrets out of a request before it is shared in a file: the values of fields, query
-// parameters and JSON members whose names say they are secret, and of the headers that carry
-// credentials. Each value taken out becomes kRedactedMark; a value that is empty holds nothing and
+// parameters and JSON members whose names say they are secret, of the fields a form's password
+// inputs gave, and of the headers that carry credentials. Each value taken out becomes kRedactedMark; a value that is empty holds nothing and
 // stays. Everything else is kept byte for byte.
 
 // What a secret value reads as once taken out (in a URL or an urlencoded body, percent-encoded:
@@ -33,9 +33,12 @@ QByteArray redactUrl(const QByteArray &url, QStringList *taken);
 
 // A body with the values of its secret fields taken out, read as its Content-Type says:
 // urlencoded, multipart/form-data, text/plain (name=value lines) or JSON (members at any depth).
-// A JSON body that is not valid JSON cannot be searched and is taken out whole. Each value taken
-// out is added to taken as "body: <name>".
-QByteArray redactBody(const QByteArray &body, const QByteArray &contentType, QStringList *taken);
+// The fields of a form body that came from its password inputs (form.passwordFields, found by
+// their names encoded in form.charset) are secret too, whatever their names. A JSON body that is
+// not valid JSON cannot be searched and is taken out whole. Each value taken out is added to taken
+// as "body: <name>".
+QByteArray redactBody(const QByteArray &body, const QByteArray &contentType, QStringList *taken,
+                      const FormFacts &form = {});
 
 // A row's address and request as a file without secrets holds them.
 struct RedactedRequest

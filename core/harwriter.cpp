@@ -284,15 +284,27 @@ void postData(JsonWriter &json, const RequestRecord &request)
     if (!plain)
         text = exactUtf8Text(request.body);
     json.beginObject();
+    if (!request.form.passwordFields.isEmpty()) {
+        json.name("_passwordFields");
+        json.beginArray();
+        for (const QString &name : request.form.passwordFields) {
+            json.element();
+            json.value(name);
+        }
+        json.endArray();
+    }
     if (!plain && !text) {
         json.name("encoding");
         json.value(QStringLiteral("base64"));
     }
+    // The charset a form was sent in goes with its media type, where any reader looks for it; the
+    // request's Content-Type header stays as sent.
     json.name("mimeType");
-    json.value(QString::fromLatin1(request.contentType));
+    json.value(QString::fromLatin1(withCharsetParameter(request.contentType, request.form.charset)));
     if (contentMediaType(request.contentType) == "application/x-www-form-urlencoded") {
         json.name("params");
-        urlEncodedParams(json, request.body, bodyCharset(request.contentType));
+        urlEncodedParams(json, request.body,
+                         request.form.charset.isEmpty() ? bodyCharset(request.contentType) : request.form.charset);
     }
     json.name("text");
     if (plain)

@@ -29,7 +29,9 @@ enum class HarSecrets { Kept, LeftOut };
 // the name browsers write ("_error": "net::ERR_CONNECTION_REFUSED"); the entry keeps the failure
 // whole ("_failure": {"code", "kind": "http"|"network"|"other", "text"}). A body that is valid UTF-8 is
 // written as text; any other body is written as base64 with "encoding": "base64", so that the
-// exact bytes survive. An application/x-www-form-urlencoded body also gets its params.
+// exact bytes survive. An application/x-www-form-urlencoded body also gets its params. The charset
+// a form was sent in is the charset parameter of postData.mimeType, and the fields that came from
+// its password inputs are listed in postData._passwordFields.
 QByteArray harDocument(const QList<HarRow> &rows, HarSecrets secrets = HarSecrets::Kept);
 
 // The rows of the list (each address with the row's request).

@@ -93,6 +93,8 @@ RequestRecord RecordingSession::request(int row) const
     request.frame = r.frame;
     request.source = r.source;
     request.boundaryRemade = r.boundaryRemade;
+    if (r.form)
+        request.form = *r.form;
     if (r.hasDoubt)
         request.doubt = doubt(row);
     if (r.hasFailure)
@@ -191,6 +193,7 @@ bool RecordingSession::attachBody(quint64 id, const CapturedBody &captured)
     request.doubt = captured.doubt;
     request.source = captured.source;
     request.boundaryRemade = captured.boundaryRemade;
+    request.form = captured.form;
     if (rowAt(row).method.isEmpty())
         request.recorded = QDateTime::currentDateTimeUtc();
     return setBody(id, request);
@@ -231,6 +234,8 @@ unsigned RecordingSession::assign(Row &r, const RequestRecord &request)
     const auto failed = r.hasFailure ? m_failures.find(r.id) : m_failures.end();
     if ((failed != m_failures.end() ? failed->second : LoadFailure()) != request.failure)
         changes |= FailureChanged;
+    if ((r.form ? *r.form : FormFacts()) != request.form)
+        changes |= FormChanged;
     r.method = request.method;
     r.body = request.body;
     r.contentType = request.contentType;
@@ -239,6 +244,8 @@ unsigned RecordingSession::assign(Row &r, const RequestRecord &request)
     r.frame = request.frame;
     r.source = request.source;
     r.boundaryRemade = request.boundaryRemade;
+    if (changes & FormChanged)
+        r.form = request.form.isEmpty() ? nullptr : std::make_unique<const FormFacts>(request.form);
     shareCommon(r.method);
     shareCommon(r.contentType);
     r.hasDoubt = !request.doubt.isEmpty();
@@ -495,7 +502,7 @@ RecordingSession::Removed RecordingSession::clear()
     // What is left of the rows (their shells, the texts and bodies moved out above) goes on another
     // thread when there are many.
     std::deque<Row> old = std::move(m_rows);
-    m_rows = {};
+    m_rows = std::deque<Row>();
     m_rows.push_back(newRow());
     const size_t count = old.size();
     freeElsewhere(std::move(old), count);
@@ -542,7 +549,7 @@ void RecordingSession::importSlice(quint64 batch, QList<SessionRow> slice)
         const int last = rows() - 1;
         putRow(last, slice.first());
         import.ids.push_back(rowAt(last).id);
-        changed(last, UrlTextChanged | PostTextChanged | DoubtChanged | SummaryChanged | FailureChanged);
+        changed(last, UrlTextChanged | PostTextChanged | DoubtChanged | SummaryChanged | FailureChanged | FormChanged);
         from = 1;
     }
     const int count = int(slice.size() - from);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct CapturedBody
     QString doubt; // why it may not be the body that was sent; empty when certain
     BodySource source = BodySource::None;
     bool boundaryRemade = false;
+    FormFacts form{}; // of a body encoded from a form: its charset, its password fields
 };
 
 // A row as it is read back (from a HAR file, from a journal) and put into the session whole.
@@ -185,6 +187,7 @@ private:
         RequestWindow window = RequestWindow::Unknown;
         RequestFrame frame = RequestFrame::TopLevel;
         bool boundaryRemade = false;
+        std::unique_ptr<const FormFacts> form; // only for a body encoded from a form
         bool hasDoubt = false; // the doubt is in m_doubts
         bool hasFailure = false; // the failure is in m_failures
         // The POST text is the row's own, in m_handTexts (empty when not there), rather than the

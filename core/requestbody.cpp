@@ -125,6 +125,40 @@ QString bodyCharset(const QByteArray &contentType)
     return charset.isEmpty() ? QString() : canonicalEncodingName(QString::fromLatin1(charset));
 }
 
+bool isFormMediaType(const QByteArray &media)
+{
+    return media == "application/x-www-form-urlencoded" || media == "multipart/form-data" || media == "text/plain";
+}
+
+QByteArray withCharsetParameter(const QByteArray &contentType, const QString &charset)
+{
+    if (contentType.isEmpty() || charset.isEmpty())
+        return contentType;
+    const QByteArray named = contentTypeParameter(contentType, "charset");
+    if (!named.isEmpty() && canonicalEncodingName(QString::fromLatin1(named)) == charset)
+        return contentType;
+    // The parameters but the charset, split at the semicolons outside quotes.
+    QByteArray out;
+    qsizetype from = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i <= contentType.size(); ++i) {
+        if (i < contentType.size() && contentType[i] == '"')
+            quoted = !quoted;
+        if (i < contentType.size() && (quoted || contentType[i] != ';'))
+            continue;
+        const QByteArrayView part = QByteArrayView(contentType).sliced(from, i - from);
+        const qsizetype eq = part.indexOf('=');
+        const bool isCharset = from > 0 && eq >= 0 && trimmed(part.first(eq)).toLower() == "charset";
+        if (!isCharset) {
+            if (from > 0)
+                out += ';';
+            out += part;
+        }
+        from = i + 1;
+    }
+    return out + "; charset=" + charset.toLatin1();
+}
+
 QString decodeInCharset(const QByteArray &bytes, const QString &charset)
 {
     if (std::optional<QString> text = decodeWithCharset(bytes, charset))
@@ -132,11 +166,6 @@ QString decodeInCharset(const QByteArray &bytes, const QString &charset)
     if (std::optional<QString> text = exactUtf8(bytes))
         return *text;
     return QString::fromLatin1(bytes);
-}
-
-QString charsetDescription(const QString &charset)
-{
-    return charset.isEmpty() ? QStringLiteral("UTF-8 (Latin-1 where not UTF-8)") : charset;
 }
 
 std::optional<QString> exactUtf8Text(const QByteArray &bytes)

@@ -19,6 +19,12 @@ QByteArray contentTypeParameter(const QByteArray &contentType, const QByteArray 
 // The charset a body's text is decoded in: the Content-Type's charset when it names one the
 // program knows, else empty: not named.
 QString bodyCharset(const QByteArray &contentType);
+// Whether a media type (as contentMediaType gives it) is one a form sends: urlencoded, multipart or
+// text/plain.
+bool isFormMediaType(const QByteArray &media);
+// The Content-Type with its charset parameter saying charset: replaced where it names another,
+// added where it names none. Unchanged when either is empty.
+QByteArray withCharsetParameter(const QByteArray &contentType, const QString &charset);
 // The bytes decoded in the charset; bytes the charset cannot read become U+FFFD. Without a
 // charset, bytes that are exactly UTF-8 are read as UTF-8 and any others as Latin-1, one byte a
 // character, so that nothing is lost. Every reader of a body (the request window, the HAR file)
@@ -27,8 +33,6 @@ QString decodeInCharset(const QByteArray &bytes, const QString &charset);
 // The bytes as UTF-8 text when they are exactly that and do not open with a byte order mark;
 // otherwise no value.
 std::optional<QString> exactUtf8Text(const QByteArray &bytes);
-// What the request window says a body's texts were decoded as.
-QString charsetDescription(const QString &charset);
 
 // One name/value field of an application/x-www-form-urlencoded or text/plain body.
 struct FormField

@@ -7,6 +7,7 @@ enum RowChange : unsigned {
     DoubtChanged = 4,    // the doubt or the boundary note (the POST-DATA tooltip)
     SummaryChanged = 8,  // method, time, window or frame (the URL tooltip)
     FailureChanged = 16, // the failure of the row's load (the URL cell's mark and its tooltip)
+    FormChanged = 32,    // the form facts of the body (its charset, its password fields): no cell shows them
 };
 
 // Told of each change of the recording session as it is made, by a plain call that costs the

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 // The window whose view made a request. A record made elsewhere may not know it.
 enum class RequestWindow : quint8 { Unknown, Main, External };
@@ -25,6 +26,16 @@ inline bool postTextDropsZeroBytes(RequestWindow window)
     return window != RequestWindow::External;
 }
 
+// What the capture knew of the form a body was encoded from; empty for any other body.
+struct FormFacts
+{
+    QString charset;            // the charset its fields were encoded in, as the charset table names it
+    QStringList passwordFields; // the names of its fields whose input was a password input, as sent
+
+    bool isEmpty() const { return charset.isEmpty() && passwordFields.isEmpty(); }
+    friend bool operator==(const FormFacts &, const FormFacts &) = default;
+};
+
 // The request behind one row of the URL list, as it was recorded: the body exactly as sent. The
 // row's POST text is made from it when asked (the main window's leaves out zero bytes).
 struct RequestRecord
@@ -39,6 +50,7 @@ struct RequestRecord
     BodySource source = BodySource::None; // where the body came from
     bool boundaryRemade = false; // a multipart body with our boundary: the engine kept its own to itself
     LoadFailure failure;    // why the navigation's load failed; empty when it did not, or it is not known
+    FormFacts form{};            // of a body encoded from a form; empty otherwise
 
     bool isEmpty() const { return method.isEmpty(); }
     friend bool operator==(const RequestRecord &, const RequestRecord &) = default;

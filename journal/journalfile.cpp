@@ -134,6 +134,11 @@ JournalContents readJournal(const QString &fileName, const JournalProgress &prog
         select.bind(1, lastId);
         int rc;
         while ((rc = select.step()) == SQLITE_ROW) {
+            // A damaged page can give a row SQLite does not see as damaged: one whose columns that
+            // are never NULL are. It is lost with its page rather than read as an empty row.
+            for (int col = 1; col <= 6; ++col)
+                if (select.isNull(col))
+                    return SQLITE_CORRUPT;
             rows.emplace_back(select.integer(1), journalschema::readRow(select));
             if (*order == 'A')
                 lastId = select.integer(0);

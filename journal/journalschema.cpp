@@ -1,6 +1,10 @@
 #include "journal/journalschema.h"
 
+#include "core/charsets.h"
 #include "core/utctime.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <limits>
@@ -14,6 +18,31 @@ QByteArray insertRowSql()
         sql += (i > 1 ? ", ?" : "?") + QByteArray::number(i);
     return sql + ')';
 }
+
+namespace {
+
+// The password fields' names as a JSON array of strings (a name may hold any character); NULL
+// when there are none.
+QString passwordsText(const QStringList &names)
+{
+    if (names.isEmpty())
+        return {};
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+}
+
+// What a damaged cell holds is read as far as it is a list of names.
+QStringList passwordsOf(const QString &text)
+{
+    QStringList names;
+    if (text.isEmpty())
+        return names;
+    for (const QJsonValue &v : QJsonDocument::fromJson(text.toUtf8()).array())
+        if (v.isString() && !v.toString().isEmpty())
+            names.append(v.toString());
+    return names;
+}
+
+} // namespace
 
 void bindRow(SqliteStatement &s, quint64 id, qint64 pos, const JournalRow &row)
 {
@@ -43,6 +72,14 @@ void bindRow(SqliteStatement &s, quint64 id, qint64 pos, const JournalRow &row)
     }
     s.bind(16, row.postText);
     s.bind(17, r.body);
+    if (r.form.charset.isEmpty())
+        s.bindNull(18);
+    else
+        s.bind(18, r.form.charset);
+    if (r.form.passwordFields.isEmpty())
+        s.bindNull(19);
+    else
+        s.bind(19, passwordsText(r.form.passwordFields));
 }
 
 JournalRow readRow(const SqliteStatement &s)
@@ -70,6 +107,8 @@ JournalRow readRow(const SqliteStatement &s)
     }
     row.postText = s.blob(15);
     r.body = s.blob(16);
+    r.form.charset = canonicalEncodingName(s.text(17));
+    r.form.passwordFields = passwordsOf(s.text(18));
     return row;
 }
 

@@ -8,26 +8,26 @@
 // The tables of a journal file, and how a row is written to them and read from them.
 namespace journalschema {
 
-// Format 2 added the failure of a row's load (failkind, failcode, failure). A journal of format 1
-// is read as well, its rows without failures; a journal of format 2 is refused by a program that
-// reads format 1 only.
+// Format 2 added the failure of a row's load (failkind, failcode, failure) and a row's form facts
+// (charset, passwords). A journal of format 1 is read as well, its rows without either; a journal
+// of format 2 is refused by a program that reads format 1 only.
 constexpr int kFormat = 2;
 constexpr int kOldestFormat = 1;
 
 // The columns of a row, small ones first so that a summary reads no body.
 inline constexpr char kRowColumns[] = "id, pos, follows, win, frame, source, remade, recorded, method, type, url,"
-                                      " doubt, failkind, failcode, failure, post, body";
-inline constexpr int kRowColumnCount = 17;
-// The same columns as a journal of format 1 gives them, which had no failures.
+                                      " doubt, failkind, failcode, failure, post, body, charset, passwords";
+inline constexpr int kRowColumnCount = 19;
+// The same columns as a journal of format 1 gives them, which had no failures and no form facts.
 inline constexpr char kFormat1RowColumns[] = "id, pos, follows, win, frame, source, remade, recorded, method, type, url,"
-                                             " doubt, 0, NULL, NULL, post, body";
+                                             " doubt, 0, NULL, NULL, post, body, NULL, NULL";
 
 inline constexpr char kCreate[] =
     "CREATE TABLE meta(name TEXT PRIMARY KEY, value) WITHOUT ROWID;"
     "CREATE TABLE rows(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL, follows INTEGER NOT NULL,"
     " win INTEGER NOT NULL, frame INTEGER NOT NULL, source INTEGER NOT NULL, remade INTEGER NOT NULL,"
     " recorded INTEGER, method BLOB, type BLOB, url BLOB, doubt TEXT, failkind INTEGER NOT NULL DEFAULT 0,"
-    " failcode INTEGER, failure TEXT, post BLOB, body BLOB);";
+    " failcode INTEGER, failure TEXT, post BLOB, body BLOB, charset TEXT, passwords TEXT);";
 
 // The statement that writes a row: the columns above, bound by bindRow.
 QByteArray insertRowSql();

@@ -28,7 +28,7 @@ inline RequestRecord record(const QByteArray &method, const QByteArray &body, co
 // The body of a POST record, as the capture hands it over.
 inline CapturedBody bodyOf(const RequestRecord &post)
 {
-    return {post.body, post.contentType, post.doubt, post.source, post.boundaryRemade};
+    return {post.body, post.contentType, post.doubt, post.source, post.boundaryRemade, post.form};
 }
 
 // A row as the recorder makes it: the address and a GET, then the body, which makes the POST
@@ -42,6 +42,7 @@ inline quint64 append(RecordingSession &session, const QByteArray &url, const Re
     get.doubt.clear();
     get.source = BodySource::None;
     get.boundaryRemade = false;
+    get.form = {};
     if (post.method != "POST")
         get = post;
     const quint64 id = session.recordNavigation(url, get);
@@ -109,6 +110,10 @@ inline void fillList(RecordingSession &session)
     session.setFailure(form1, networkFailure(-102));
     const quint64 missing = append(session, "http://example.test/missing", record("GET", {}, {}, main, 10));
     session.setFailure(missing, httpStatusFailure(404));
+    // A form sent in Shift_JIS with two password inputs, one of them with a line break in its name.
+    RequestRecord sjis = record("POST", "id=%83%65&pin2=1234", form, main, 10);
+    sjis.form = {QStringLiteral("Shift_JIS"), {QStringLiteral("pin2"), QStringLiteral("\u6697\r\n\"x\"")}};
+    append(session, "http://example.test/sjis", sjis);
     const quint64 late = append(session, "http://example.test/late", record("GET", {}, {}, main, 9));
     session.attachBody(late, bodyOf(record("POST", "late=1", form, main, 9)));
     // As read from another program's file: neither window nor frame known.
@@ -165,6 +170,12 @@ inline QString difference(const JournalRow &want, const JournalRow &got)
                                : QStringLiteral("failure: want %1 %2 '%3', got %4 %5 '%6'")
                                      .arg(int(w.failure.kind)).arg(w.failure.code).arg(w.failure.text)
                                      .arg(int(g.failure.kind)).arg(g.failure.code).arg(g.failure.text),
+        w.form.charset == g.form.charset ? QString()
+                                         : QStringLiteral("charset: want '%1', got '%2'").arg(w.form.charset, g.form.charset),
+        w.form.passwordFields == g.form.passwordFields
+            ? QString()
+            : QStringLiteral("password fields: want '%1', got '%2'")
+                  .arg(w.form.passwordFields.join(QLatin1Char('|')), g.form.passwordFields.join(QLatin1Char('|'))),
     };
     for (const QString &d : diffs)
         if (!d.isEmpty())

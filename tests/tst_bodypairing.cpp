@@ -67,9 +67,11 @@ QByteArray contentTypeNamed(const QString &name)
 }
 
 // The engine's events, told to one pairing as the engine tells them. Each step is a line:
-//   submit <entries> [weak] [form=F] [sig=S] [plain] [multipart] [to=/path]
-//                                    the script reports a submission s1, s2, ... (entries as
-//                                    a=1&b=2; a file as file:name=filename:size)
+//   submit <entries> [weak] [form=F] [sig=S] [plain] [multipart] [to=/path] [charset=C]
+//          [accept=A] [pw=a,b]       the script reports a submission s1, s2, ... (entries as
+//                                    a=1&b=2, percent-encoded; a file as file:name=filename:size)
+//                                    of a document in charset C (UTF-8), a form whose
+//                                    accept-charset is A and whose password inputs are named a, b
 //   chunk <id> <file> <bytes>, end <id>, abort <id>
 //                                    a multipart submission's file bytes, as the script sends them
 //   confirm <entries> [to=/path]     a navigation of the engine carried these entries
@@ -86,6 +88,7 @@ QByteArray contentTypeNamed(const QString &name)
 //   body N none|empty|<bytes> [missing|stale|unconfirmed|network|program]
 //                                    what navigation N has now
 //   pending K [to=/path]             captures no navigation took (certain and uncertain)
+//   facts N <charset>|- <a,b>|-      the charset and the password fields navigation N's body has
 class Script
 {
 public:
@@ -115,6 +118,8 @@ public:
                 checkBody(words);
             else if (verb == QLatin1String("pending"))
                 checkPending(words);
+            else if (verb == QLatin1String("facts"))
+                checkFacts(words);
             else if (verb == QLatin1String("chunk"))
                 m_pairing.scriptMessage(QStringLiteral("C %1 %2 %3").arg(words.at(0), words.at(1),
                                                                           QString::fromLatin1(words.at(2).toLatin1().toBase64())));
@@ -147,6 +152,8 @@ private:
         return otherwise;
     }
 
+    static QString decoded(const QString &text) { return QUrl::fromPercentEncoding(text.toUtf8()); }
+
     QJsonArray entries(const QString &text)
     {
         QJsonArray list;
@@ -159,7 +166,7 @@ private:
                 list.append(QJsonArray{nameAndFile.at(0), m_files++, nameAndFile.at(1), QStringLiteral("text/plain"),
                                        f.at(1).toInt()});
             } else {
-                list.append(QJsonArray{pair.left(eq), pair.mid(eq + 1)});
+                list.append(QJsonArray{decoded(pair.left(eq)), decoded(pair.mid(eq + 1))});
             }
         }
         return list;
@@ -174,7 +181,12 @@ private:
         report[QLatin1String("enctype")] = words.contains(QLatin1String("plain"))       ? QStringLiteral("text/plain")
                                            : words.contains(QLatin1String("multipart")) ? QStringLiteral("multipart/form-data")
                                                                                         : QStringLiteral("application/x-www-form-urlencoded");
-        report[QLatin1String("charset")] = QStringLiteral("UTF-8");
+        report[QLatin1String("charset")] = option(words, QStringLiteral("charset"), QStringLiteral("UTF-8"));
+        report[QLatin1String("acceptCharset")] = option(words, QStringLiteral("accept"));
+        QJsonArray passwords;
+        for (const QString &name : option(words, QStringLiteral("pw")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            passwords.append(decoded(name));
+        report[QLatin1String("passwords")] = passwords;
         report[QLatin1String("entries")] = entries(words.at(0));
         report[QLatin1String("files")] = words.contains(QLatin1String("multipart")) ? m_files : 0;
         report[QLatin1String("weak")] = words.contains(QLatin1String("weak"));
@@ -251,6 +263,20 @@ private:
                                   : said == QLatin1String("files-failed") ? BodySource::None
                                                                      : BodySource::Script;
         QVERIFY2(d.source() == source, qPrintable(m_step + QStringLiteral(": source %1").arg(int(d.source()))));
+    }
+
+    void checkFacts(const QStringList &words)
+    {
+        const PostData &d = *navigation(words.at(0).toInt());
+        QVERIFY2(d.hasBody(), qPrintable(m_step));
+        const QString charset = words.at(1) == QLatin1String("-") ? QString() : words.at(1);
+        QStringList passwords;
+        if (words.at(2) != QLatin1String("-"))
+            for (const QString &name : words.at(2).split(QLatin1Char(',')))
+                passwords << decoded(name);
+        QVERIFY2(d.form().charset == charset, qPrintable(m_step + QStringLiteral(": charset ") + d.form().charset));
+        QVERIFY2(d.form().passwordFields == passwords,
+                 qPrintable(m_step + QStringLiteral(": passwords ") + d.form().passwordFields.join(QLatin1Char('|'))));
     }
 
     void checkPending(const QStringList &words)
@@ -394,6 +420,30 @@ void TestBodyPairing::eventOrders_data()
         {"nav", "post 0 ct=urlencoded net=a=1", "body 0 a=1 network", "submit a=1", "pending 0", "submit a=1",
          "pending 1", "nav", "post 1", "body 1 a=1"});
     row("an empty network body", {"nav", "post 0 ct=urlencoded net=", "body 0 empty network"});
+
+    // What the row keeps of the form besides its body: the charset it was sent in, and which of
+    // its fields came from password inputs.
+    row("facts: the document's charset and the password fields",
+        {"submit user=a&pin2=4711 charset=shift_jis pw=pin2", "nav", "post 0", "body 0 user=a&pin2=4711",
+         "facts 0 Shift_JIS pin2"});
+    row("facts: accept-charset goes before the document's",
+        {"submit a=1 charset=Shift_JIS accept=x-unknown,cp1251", "nav", "post 0", "facts 0 windows-1251 -"});
+    row("facts: a password input whose field was not sent is not listed, nor one twice",
+        {"submit a=1&b=2 pw=gone,b,b", "nav", "post 0", "facts 0 UTF-8 b"});
+    row("facts: a password field's name as sent, its line breaks CR LF",
+        {"submit a%0Ab=1&c%0Dd=2 pw=a%0Ab,c%0Dd plain", "nav", "post 0", "facts 0 UTF-8 a%0D%0Ab,c%0D%0Ad"});
+    row("facts: a multipart body's, after its files",
+        {"submit pw1=x&file:up=x.txt:2 multipart pw=pw1", "nav", "post 0 ct=multipart", "chunk s1 0 ab", "end s1",
+         "facts 0 UTF-8 pw1"});
+    row("facts: a 307's second request has those of the first",
+        {"submit a=1 charset=EUC-KR pw=a", "nav", "post 0", "nav redirect to=/after", "post 1 redirect",
+         "facts 1 EUC-KR a"});
+    row("facts: the network's body has those of the capture it spends",
+        {"submit a=1 charset=Big5 pw=a", "nav", "post 0 ct=urlencoded net=a=1", "body 0 a=1 network", "facts 0 Big5 a"});
+    row("facts: a network body that differs from its capture has the capture's",
+        {"submit a=1 pw=a", "nav", "post 0 ct=urlencoded net=a=2", "body 0 a=2 network", "facts 0 UTF-8 a"});
+    row("facts: a network body before any capture has none",
+        {"nav", "post 0 ct=urlencoded net=a=1", "body 0 a=1 network", "facts 0 - -"});
 }
 
 void TestBodyPairing::eventOrders()

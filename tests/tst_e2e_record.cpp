@@ -11,7 +11,9 @@
 #include "core/listcolumn.h"
 #include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
+#include "tests/support/wirebody.h"
 #include "webview/bodycapture.h"
+#include "webview/formencoder.h"
 #include "webview/webpage.h"
 
 #include <QFile>
@@ -296,12 +298,65 @@ private slots:
             const bool base64 = postData["encoding"].toString() == QStringLiteral("base64");
             const QByteArray body = base64 ? QByteArray::fromBase64(text.toLatin1()) : text.toUtf8();
             QCOMPARE(body, sent[i].body);
-            QCOMPARE(postData["mimeType"].toString().toLatin1(), sent[i].header("Content-Type"));
+            // The charset the form was sent in goes with the media type; the header is the wire's.
+            QCOMPARE(postData["mimeType"].toString().toLatin1(),
+                     sent[i].header("Content-Type") + (i == 0 ? "; charset=UTF-8" : "; charset=windows-1252"));
+            QCOMPARE(posts[i]["headers"][0]["value"].toString().toLatin1(), sent[i].header("Content-Type"));
             QCOMPARE(posts[i]["url"].toString(), server.urlString("/post"));
             QCOMPARE(base64, i == 1);  // the windows-1252 body is not UTF-8
         }
         QCOMPARE(posts[0]["postData"].toObject()["params"].toArray(),
                  (QJsonArray{QJsonObject{{"name", "a"}, {"value", "1 2&3"}}, QJsonObject{{"name", "b"}, {"value", "x=y"}}}));
+    }
+
+    // A form's row knows the charset it was sent in and which of its fields were password
+    // inputs; its body is still the bytes the server received.
+    void aFormRecordsItsCharsetAndPasswordFields_data()
+    {
+        QTest::addColumn<QByteArray>("form");
+        QTest::addColumn<QByteArray>("pageCharset");
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QStringList>("passwords");
+        const QByteArray go = "<button id=go name=go value=1>Go</button>";
+        QTest::newRow("a Shift_JIS page, urlencoded")
+            << "<form method=post action='/fpost'><input name=id value='&#x30C6;&#x30B9;&#x30C8;'>"
+               "<input type=password name=pin2 value='4711'><input name=pin value='not a password'>" + go + "</form>"
+            << QByteArray("shift_jis") << QStringLiteral("Shift_JIS") << QStringList{QStringLiteral("pin2")};
+        QTest::newRow("accept-charset windows-1251, multipart")
+            << "<form method=post action='/fpost' enctype=multipart/form-data accept-charset=windows-1251>"
+               "<input name=note value='&#x0434;&#x0430;'><input type=password name=credential value='&#x043f;w'>"
+               "<input type=password name=off value=x disabled><input type=password value=nameless>"
+               "<input type=password name='pin2' value='second'>" + go + "</form>"
+            << QByteArray("utf-8") << QStringLiteral("windows-1251")
+            << QStringList{QStringLiteral("credential"), QStringLiteral("pin2")};
+    }
+    void aFormRecordsItsCharsetAndPasswordFields()
+    {
+        QFETCH(QByteArray, form);
+        QFETCH(QByteArray, pageCharset);
+        QFETCH(QString, charset);
+        QFETCH(QStringList, passwords);
+        const QByteArray page = "/fform/" + QByteArray(QTest::currentDataTag()).replace(' ', '-').replace(',', '-');
+        server.route(page, HttpResponse::html("<html><body>" + form + "</body></html>", pageCharset));
+        server.route("/fpost", HttpResponse::html("<html><body>posted</body></html>"));
+        clearList();
+        QVERIFY(load(page));
+        server.clearRequests();
+        runJs(child<TWebBrowser>(&*w, "WebBrowser2")->page(), QStringLiteral("document.getElementById('go').click()"));
+        QVERIFY(server.waitForRequest("/fpost"));
+        const HttpRequest sent = server.requestsTo("/fpost").first();
+        QVERIFY(waitForRows(3));
+        QTRY_COMPARE(list()->RowRequest(2).method, QByteArray("POST"));
+        const RequestRecord recorded = list()->RowRequest(2);
+        QCOMPARE(recorded.doubt, QString());
+        QCOMPARE(recorded.form.charset, charset);
+        QCOMPARE(recorded.form.passwordFields, passwords);
+        QCOMPARE(withBoundaryToken(recorded.body, boundaryOfContentType(recorded.contentType)),
+                 withBoundaryToken(sent.body, boundaryOfContentType(sent.header("Content-Type"))));
+        // The wire holds the legacy bytes, not UTF-8.
+        QVERIFY2(charset == QStringLiteral("Shift_JIS") ? sent.body.contains("id=%83e%83X%83g")
+                                                        : sent.body.contains("\r\n\r\n\xe4\xe0\r\n"),
+                 sent.body.constData());
     }
 
     void replaySendsTheRecordedRequestAgain_data()

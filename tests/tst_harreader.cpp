@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -82,6 +85,13 @@ void compareRecords(const RequestRecord &actual, const RequestRecord &expected)
     QCOMPARE(actual.source, expected.source);
     QCOMPARE(actual.boundaryRemade, expected.boundaryRemade);
     QCOMPARE(actual.failure, expected.failure);
+    QCOMPARE(actual.form.charset, expected.form.charset);
+    QCOMPARE(actual.form.passwordFields, expected.form.passwordFields);
+}
+
+QJsonObject onlyRequest(const QByteArray &document)
+{
+    return QJsonDocument::fromJson(document)["log"]["entries"][0]["request"].toObject();
 }
 
 } // namespace
@@ -126,6 +136,101 @@ private slots:
             if (QTest::currentTestFailed())
                 qWarning() << "row" << i;
         }
+    }
+
+    // A form's charset goes with its media type (postData.mimeType) and its password fields in
+    // postData._passwordFields; the Content-Type header stays as sent. Both come back from the
+    // file, and the file is written again to the same bytes.
+    void formFactsComeBack_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QStringList>("passwords");
+        QTest::addColumn<QString>("mimeType");
+        QTest::newRow("urlencoded, Shift_JIS")
+            << QByteArray("application/x-www-form-urlencoded") << QStringLiteral("Shift_JIS")
+            << QStringList{QStringLiteral("pin2")} << QStringLiteral("application/x-www-form-urlencoded; charset=Shift_JIS");
+        QTest::newRow("multipart, windows-1251")
+            << QByteArray("multipart/form-data; boundary=B0und") << QStringLiteral("windows-1251")
+            << QStringList{QStringLiteral("\u043f\u0430\u0440\u043e\u043b\u044c"), QStringLiteral("a\"b\r\nc")}
+            << QStringLiteral("multipart/form-data; boundary=B0und; charset=windows-1251");
+        QTest::newRow("a Content-Type that names the same charset")
+            << QByteArray("text/plain; charset=utf-8") << QStringLiteral("UTF-8") << QStringList()
+            << QStringLiteral("text/plain; charset=utf-8");
+        QTest::newRow("a Content-Type that names another charset")
+            << QByteArray("application/x-www-form-urlencoded;charset=utf-8;x=1") << QStringLiteral("EUC-JP") << QStringList()
+            << QStringLiteral("application/x-www-form-urlencoded;x=1; charset=EUC-JP");
+        QTest::newRow("a quoted boundary with a semicolon")
+            << QByteArray("multipart/form-data; boundary=\"a;charset=b\"") << QStringLiteral("Big5") << QStringList()
+            << QStringLiteral("multipart/form-data; boundary=\"a;charset=b\"; charset=Big5");
+        QTest::newRow("password fields, charset not known")
+            << QByteArray("application/x-www-form-urlencoded") << QString() << QStringList{QStringLiteral("credential")}
+            << QStringLiteral("application/x-www-form-urlencoded");
+    }
+    void formFactsComeBack()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, charset);
+        QFETCH(QStringList, passwords);
+        QFETCH(QString, mimeType);
+        RequestRecord post = harfixture::record("POST", "id=%83%65&pin2=1234", contentType);
+        post.form = {charset, passwords};
+        const QByteArray written = harDocument({{"http://h.test/form", post}});
+
+        const QJsonObject request = onlyRequest(written);
+        QCOMPARE(request["postData"]["mimeType"].toString(), mimeType);
+        QCOMPARE(request["headers"][0]["value"].toString().toLatin1(), contentType);
+        QStringList listed;
+        for (const QJsonValue &v : request["postData"]["_passwordFields"].toArray())
+            listed << v.toString();
+        QCOMPARE(listed, passwords);
+        QCOMPARE(request["postData"].toObject().contains(QStringLiteral("_passwordFields")), !passwords.isEmpty());
+
+        const HarReadResult read = readHar(written);
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.rows.size(), 1);
+        RequestRecord expected = post;
+        expected.source = BodySource::HarFile;
+        compareRecords(read.rows[0].request, expected);
+        QCOMPARE(harDocument(read.rows), written);
+    }
+
+    // The params of a form sent in a legacy charset read in it.
+    void paramsReadInTheFormsCharset()
+    {
+        RequestRecord post = harfixture::record("POST", "id=%83%65&n=%82%A0", "application/x-www-form-urlencoded");
+        post.form.charset = QStringLiteral("Shift_JIS");
+        const QJsonObject request = onlyRequest(harDocument({{"http://h.test/form", post}}));
+        const QJsonArray params = request["postData"]["params"].toArray();
+        QCOMPARE(params.size(), 2);
+        QCOMPARE(params[0]["value"].toString(), QStringLiteral("\u30c6"));
+        QCOMPARE(params[1]["value"].toString(), QStringLiteral("\u3042"));
+    }
+
+    // Another program's file: the charset its media type names is the form's; the Content-Type
+    // is the media type as it stands. Only our files say which fields were passwords.
+    void otherProgramsFormCharset_data()
+    {
+        QTest::addColumn<QByteArray>("mimeType");
+        QTest::addColumn<QString>("charset");
+        QTest::newRow("urlencoded, a label") << QByteArray("application/x-www-form-urlencoded; charset=cp1251")
+                                             << QStringLiteral("windows-1251");
+        QTest::newRow("text/plain, quoted") << QByteArray("text/plain;charset=\\\"Shift_JIS\\\"") << QStringLiteral("Shift_JIS");
+        QTest::newRow("no charset") << QByteArray("application/x-www-form-urlencoded") << QString();
+        QTest::newRow("a charset no encoding has") << QByteArray("text/plain; charset=klingon") << QString();
+        QTest::newRow("not a form") << QByteArray("application/json; charset=utf-8") << QString();
+    }
+    void otherProgramsFormCharset()
+    {
+        QFETCH(QByteArray, mimeType);
+        QFETCH(QString, charset);
+        const HarReadResult read = readHar(otherHar(postEntry(
+            "http://a.test/", j("{'mimeType':'") + mimeType + j("','text':'a=1','_passwordFields':['a']}"))));
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.rows.size(), 1);
+        QCOMPARE(read.rows[0].request.contentType, QByteArray(mimeType).replace("\\", ""));
+        QCOMPARE(read.rows[0].request.form.charset, charset);
+        QCOMPARE(read.rows[0].request.form.passwordFields, QStringList());
     }
 
     // The file the list of every kind of row was saved as before the reader existed.

@@ -1,5 +1,6 @@
 // A HAR file saved without secrets: no secret byte is left in it, what was taken out is listed,
 // everything else is as a file with its secrets holds it, and the file opens again with its marks.
+#include "core/curlcommand.h"
 #include "core/harreader.h"
 #include "core/harredaction.h"
 #include "core/harwriter.h"
@@ -30,6 +31,24 @@ HarRow row(const QByteArray &url, const QByteArray &method = "GET", const QByteA
 QJsonObject onlyEntry(const QByteArray &document)
 {
     return QJsonDocument::fromJson(document)[QStringLiteral("log")][QStringLiteral("entries")][0].toObject();
+}
+
+// A row of a form whose password inputs had these names, sent in that charset.
+HarRow form(const QByteArray &body, const QByteArray &contentType, const QString &charset, const QStringList &passwords)
+{
+    HarRow r = row("https://id.test/form", "POST", body, contentType);
+    r.request.form = {charset, passwords};
+    return r;
+}
+
+// The file's bytes, and its body's bytes where they are written as base64: a secret must be in
+// neither.
+QByteArray readable(const QByteArray &document)
+{
+    const QJsonObject postData = onlyEntry(document)[QStringLiteral("request")][QStringLiteral("postData")].toObject();
+    if (postData[QStringLiteral("encoding")].toString() != QStringLiteral("base64"))
+        return document;
+    return document + '\n' + QByteArray::fromBase64(postData[QStringLiteral("text")].toString().toLatin1());
 }
 
 QStringList strings(const QJsonValue &array)
@@ -85,6 +104,41 @@ private slots:
                    "application/x-www-form-urlencoded")
             << QByteArrayList{} << QByteArrayList{"tokenizer=yes", "pwd_hint=long", "my_password_hint=dog"}
             << QStringList{};
+
+        // Fields from password inputs, whatever their names say.
+        const QByteArray urlencoded = "application/x-www-form-urlencoded";
+        QTest::newRow("password input pin2, urlencoded")
+            << form("user=alice&pin=1&pin2=4711-zz&pin22=keep-22", urlencoded, QStringLiteral("UTF-8"), {"pin2"})
+            << QByteArrayList{"4711-zz"} << QByteArrayList{"alice", "pin=1", "pin22=keep-22"} << QStringList{"body: pin2"};
+        QTest::newRow("password input and a secret name, urlencoded")
+            << form("password=pw-one&credential=cred-two", urlencoded, QStringLiteral("UTF-8"), {"credential"})
+            << QByteArrayList{"pw-one", "cred-two"} << QByteArrayList{"credential="}
+            << QStringList{"body: password", "body: credential"};
+        QTest::newRow("password input named in Shift_JIS, urlencoded")
+            << form("id=bob&%88%C3%8F%D8=sjis-secret&x=%88%C3", urlencoded, QStringLiteral("Shift_JIS"),
+                    {QStringLiteral("\u6697\u8a3c")})
+            << QByteArrayList{"sjis-secret"} << QByteArrayList{"id=bob", "x=%88%C3"} << QStringList{"body: \u6697\u8a3c"};
+        QTest::newRow("the same name sent in another charset is another field")
+            << form("%E6%9A%97%E8%A8%BC=utf8-kept", urlencoded, QStringLiteral("Shift_JIS"), {QStringLiteral("\u6697\u8a3c")})
+            << QByteArrayList{} << QByteArrayList{"utf8-kept"} << QStringList{};
+        QTest::newRow("password input credential, multipart")
+            << form("--XyZ\r\nContent-Disposition: form-data; name=\"login\"\r\n\r\nbob\r\n"
+                    "--XyZ\r\nContent-Disposition: form-data; name=\"credential\"\r\n\r\nmp-cred-1\r\n"
+                    "--XyZ\r\nContent-Disposition: form-data; name=\"a%22b%0D%0Ac\"\r\n\r\nmp-quoted-2\r\n--XyZ--\r\n",
+                    "multipart/form-data; boundary=XyZ", QStringLiteral("UTF-8"),
+                    {QStringLiteral("credential"), QStringLiteral("a\"b\r\nc")})
+            << QByteArrayList{"mp-cred-1", "mp-quoted-2"} << QByteArrayList{"bob", "--XyZ--"}
+            << QStringList{"body: credential", "body: a\"b\r\nc"};
+        QTest::newRow("password input named in windows-1251, multipart (base64 in the file)")
+            << form("--XyZ\r\nContent-Disposition: form-data; name=\"\xef\xe0\xf0\xee\xeb\xfc\"\r\n\r\ncp1251-secret\r\n"
+                    "--XyZ\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\n\xe4\xe0\r\n--XyZ--\r\n",
+                    "multipart/form-data; boundary=XyZ", QStringLiteral("windows-1251"),
+                    {QStringLiteral("\u043f\u0430\u0440\u043e\u043b\u044c")})
+            << QByteArrayList{"cp1251-secret"} << QByteArrayList{"note"}
+            << QStringList{"body: \u043f\u0430\u0440\u043e\u043b\u044c"};
+        QTest::newRow("password input pin2, text/plain")
+            << form("user=carol\r\npin2=tp-4711\r\npin=keep\r\n", "text/plain", QStringLiteral("UTF-8"), {"pin2"})
+            << QByteArrayList{"tp-4711"} << QByteArrayList{"carol", "pin=keep"} << QStringList{"body: pin2"};
     }
 
     void noSecretIsLeft()
@@ -97,17 +151,19 @@ private slots:
         const QByteArray shared = harDocument({row}, HarSecrets::LeftOut);
         const QByteArray whole = harDocument({row}, HarSecrets::Kept);
         for (const QByteArray &secret : secrets) {
-            QVERIFY2(whole.contains(secret), secret.constData()); // the fixture does hold it
-            QVERIFY2(!shared.contains(secret), secret.constData());
+            QVERIFY2(readable(whole).contains(secret), secret.constData()); // the fixture does hold it
+            QVERIFY2(!readable(shared).contains(secret), secret.constData());
         }
         for (const QByteArray &k : kept)
-            QVERIFY2(shared.contains(k), k.constData());
+            QVERIFY2(readable(shared).contains(k), k.constData());
 
         const QJsonObject entry = onlyEntry(shared);
         QCOMPARE(strings(entry[QStringLiteral("_redacted")]), taken);
         const QJsonObject request = entry[QStringLiteral("request")].toObject();
         const QString text = request[QStringLiteral("postData")][QStringLiteral("text")].toString();
-        QCOMPARE(request[QStringLiteral("bodySize")].toInteger(), text.toUtf8().size());
+        const bool base64 = request[QStringLiteral("postData")][QStringLiteral("encoding")].toString() == QStringLiteral("base64");
+        QCOMPARE(request[QStringLiteral("bodySize")].toInteger(),
+                 base64 ? QByteArray::fromBase64(text.toLatin1()).size() : text.toUtf8().size());
         if (!taken.isEmpty())
             QVERIFY(shared.contains(kRedactedMark) || shared.contains("%5BREDACTED%5D"));
         QCOMPARE(QJsonDocument::fromJson(shared)[QStringLiteral("log")][QStringLiteral("_redacted")].toBool(), true);
@@ -144,6 +200,19 @@ private slots:
         const HarReadResult whole = readHar(harDocument(rows, HarSecrets::Kept));
         QVERIFY(!whole.redacted);
         QCOMPARE(whole.rows[0].request.body, rows[0].request.body);
+    }
+
+    // A file saved without secrets still says which fields were passwords, and opens again with
+    // them; "Copy As cURL" sends the request whole.
+    void passwordFieldsStayListed()
+    {
+        const HarRow signIn = form("user=dan&pin2=9911", "application/x-www-form-urlencoded", QStringLiteral("UTF-8"),
+                                   {QStringLiteral("pin2")});
+        const HarReadResult read = readHar(harDocument({signIn}, HarSecrets::LeftOut));
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(read.rows[0].request.body, QByteArray("user=dan&pin2=%5BREDACTED%5D"));
+        QCOMPARE(read.rows[0].request.form.passwordFields, QStringList{QStringLiteral("pin2")});
+        QVERIFY(curlCommand(signIn.request, signIn.url).contains("pin2=9911"));
     }
 
     void credentialHeaders_data()

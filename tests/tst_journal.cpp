@@ -2,6 +2,7 @@
 // the program was killed; damaged files give what is intact; the files are the user's alone and
 // a cleared list leaves none of its bytes in them; faults stop the journal, once and plainly.
 #include "journal/journal.h"
+#include "journal/sqlitedb.h"
 #include "journalfixture.h"
 #include "journalsupport.h"
 
@@ -401,6 +402,83 @@ private slots:
             QCOMPARE(rows.first().url, session.url(0));
             QCOMPARE(rows.last().url, session.url(session.rows() - 1));
         }
+    }
+
+    // A journal of the format before rows kept their form's charset and password fields opens, its
+    // rows whole but for those; one of a later format is refused; form facts that make no sense in
+    // a damaged file read as none.
+    void journalsOfOtherFormats_data()
+    {
+        QTest::addColumn<QByteArray>("sql");     // what is done to a journal of the fixture list
+        QTest::addColumn<QString>("error");      // empty: it reads
+        QTest::addColumn<QString>("charset");    // what the Shift_JIS row's facts read as
+        QTest::addColumn<QStringList>("passwords");
+        const QStringList sjisPasswords{QStringLiteral("pin2"), QStringLiteral("\u6697\r\n\"x\"")};
+        QTest::newRow("as written") << QByteArray() << QString() << QStringLiteral("Shift_JIS") << sjisPasswords;
+        QTest::newRow("format 1")
+            << QByteArray("CREATE TABLE old(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL, follows INTEGER NOT NULL,"
+                          " win INTEGER NOT NULL, frame INTEGER NOT NULL, source INTEGER NOT NULL, remade INTEGER NOT NULL,"
+                          " recorded INTEGER, method BLOB, type BLOB, url BLOB, doubt TEXT, post BLOB, body BLOB);"
+                          "INSERT INTO old SELECT id, pos, follows, win, frame, source, remade, recorded, method, type, url,"
+                          " doubt, post, body FROM rows;"
+                          "DROP TABLE rows; ALTER TABLE old RENAME TO rows;"
+                          "UPDATE meta SET value = 1 WHERE name = 'format';")
+            << QString() << QString() << QStringList();
+        QTest::newRow("a later format") << QByteArray("UPDATE meta SET value = 3 WHERE name = 'format';")
+                                        << QStringLiteral("it was written by another version of Trailscribe") << QString()
+                                        << QStringList();
+        QTest::newRow("damaged cells")
+            << QByteArray("UPDATE rows SET charset = 'no such charset', passwords = '{\"pin2\": 1}' WHERE charset IS NOT NULL;")
+            << QString() << QString() << QStringList();
+        QTest::newRow("a list of names and more")
+            << QByteArray("UPDATE rows SET charset = 'sjis', passwords = '[\"pin2\", 7, \"\", null, \"b\"]'"
+                          " WHERE charset IS NOT NULL;")
+            << QString() << QStringLiteral("Shift_JIS") << QStringList{QStringLiteral("pin2"), QStringLiteral("b")};
+    }
+    void journalsOfOtherFormats()
+    {
+        QFETCH(QByteArray, sql);
+        QFETCH(QString, error);
+        QFETCH(QString, charset);
+        QFETCH(QStringList, passwords);
+        QTemporaryDir dir;
+        RecordingSession session;
+        const QString name = dir.filePath(QStringLiteral("left.db"));
+        {
+            Journal journal(&session, {dir.filePath(QStringLiteral("live")), {}, 250});
+            fillList(session);
+            journal.flush();
+            QVERIFY(QFile::copy(journal.fileName(), name));
+            QVERIFY(QFile::copy(journal.fileName() + "-wal", name + "-wal"));
+        }
+        QCOMPARE(readJournal(name).rows.size(), session.rows()); // the log goes into the file
+        if (!sql.isEmpty()) {
+            SqliteDb db;
+            QVERIFY(db.open(name));
+            QVERIFY2(db.exec(sql.constData()), qPrintable(db.errorMessage()));
+        }
+
+        const JournalContents contents = readJournal(name);
+        if (!error.isEmpty()) {
+            QVERIFY(contents.rows.isEmpty());
+            QVERIFY2(contents.error.endsWith(error + QLatin1Char('.')), qPrintable(contents.error));
+            return;
+        }
+        QVERIFY2(contents.error.isEmpty(), qPrintable(contents.error));
+        QCOMPARE(contents.rows.size(), session.rows());
+        int withFacts = 0;
+        for (int r = 0; r < session.rows(); ++r) {
+            JournalRow want = rowOf(session, r);
+            if (!want.request.form.isEmpty()) {
+                ++withFacts;
+                want.request.form = {charset, passwords};
+            }
+            if (QTest::currentDataTag() == QByteArrayView("format 1"))
+                want.request.failure = {}; // format 1 had no failures either
+            const QString d = difference(want, contents.rows[r]);
+            QVERIFY2(d.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(r).arg(d)));
+        }
+        QCOMPARE(withFacts, 1); // the fixture's Shift_JIS form
     }
 
     void stopsOnceAndTheListGoesOn_data()

@@ -73,8 +73,19 @@ QList<Fixture> fixtures()
 
 CapturedBody bodyOf(const RequestRecord &r)
 {
-    return {r.body, r.contentType, r.doubt, r.source, r.boundaryRemade};
+    return {r.body, r.contentType, r.doubt, r.source, r.boundaryRemade, r.form};
 }
+
+// The changes the session tells, in order.
+struct ChangeLog final : RequestListFollower
+{
+    QList<unsigned> changes;
+    void rowsInserted(int, int) override {}
+    void rowsRemoved(int, int) override {}
+    void rowsChanged(int, int, unsigned what) override { changes << what; }
+    void headingsChanged() override {}
+    void rowsBlanked() override {}
+};
 
 RequestRecord get(RequestWindow window = RequestWindow::Main)
 {
@@ -275,7 +286,8 @@ private slots:
         QList<quint64> ids;
         for (int i = 0; i < 8; ++i)
             ids << session.recordNavigation("http://u.test/" + QByteArray::number(i), get());
-        session.attachBody(ids[1], {"b=1", {}, QStringLiteral("doubtful"), BodySource::Script, false});
+        const FormFacts form{QStringLiteral("Shift_JIS"), {QStringLiteral("pin")}};
+        session.attachBody(ids[1], {"b=1", {}, QStringLiteral("doubtful"), BodySource::Script, false, form});
         session.setCellText(ids[2], PostDataColumn, "typed");
         session.resizeRows(session.rows() + 1); // an empty last row
         // Responses tied to rows 1 and 3, and a page script's request tied to none.
@@ -304,6 +316,7 @@ private slots:
             QCOMPARE(session.rowOf(ids[i]), i);
         QCOMPARE(session.request(1).doubt, QStringLiteral("doubtful"));
         QCOMPARE(session.request(1).body, QByteArray("b=1"));
+        QVERIFY(session.request(1).form == form);
         QCOMPARE(session.postText(2), QByteArray("typed"));
         QVERIFY(!session.postTextFollowsBody(2));
         QVERIFY(session.exchangeOfRow(ids[1]) && session.exchangeOfRow(ids[1])->id == ofRow1);
@@ -320,6 +333,42 @@ private slots:
         }
         QVERIFY(session.attachBody(ids[7], {"late=7", {}, {}, BodySource::Script, false}));
         QCOMPARE(session.request(7).body, QByteArray("late=7"));
+    }
+
+    // A form's charset and password fields come with its body and go with it: a later body
+    // without them leaves none, a change of them alone is told (the journal writes the row), and
+    // rows read back keep theirs.
+    void formFactsGoWithTheBody()
+    {
+        RecordingSession session;
+        ChangeLog log;
+        session.addFollower(&log);
+        const FormFacts sjis{QStringLiteral("Shift_JIS"), {QStringLiteral("pin2"), QStringLiteral("credential")}};
+        const quint64 id = session.recordNavigation("http://form.test/", get());
+        QVERIFY(session.request(0).form.isEmpty());
+        QVERIFY(session.attachBody(id, {"a=1", "application/x-www-form-urlencoded", {}, BodySource::Script, false, sjis}));
+        QVERIFY(session.request(0).form == sjis);
+
+        RequestRecord changed = session.request(0);
+        changed.form.passwordFields = QStringList{QStringLiteral("pin2")};
+        log.changes.clear();
+        QVERIFY(session.setRequest(id, changed));
+        QCOMPARE(log.changes, QList<unsigned>{FormChanged});
+        QCOMPARE(session.request(0).form.passwordFields, QStringList{QStringLiteral("pin2")});
+        log.changes.clear();
+        QVERIFY(session.setRequest(id, changed));
+        QCOMPARE(log.changes, QList<unsigned>{}); // nothing changed, nothing told
+
+        QVERIFY(session.attachBody(id, {"a=2", "application/x-www-form-urlencoded", {}, BodySource::Network, false, {}}));
+        QVERIFY(session.request(0).form.isEmpty());
+
+        RequestRecord read = post("p=1", RequestWindow::Unknown);
+        read.form = sjis;
+        session.importRows({{"http://file.test/", read, {}, true}});
+        QVERIFY(session.request(session.rows() - 1).form == sjis);
+        session.blankRows();
+        QVERIFY(session.request(session.rows() - 1).form.isEmpty());
+        session.removeFollower(&log);
     }
 
     // Undo goes back one command per step, as far as the last ten.

@@ -94,6 +94,8 @@ private slots:
             << Fields{field(QStringLiteral("n\u00e9"), QStringLiteral("\u20ac"))};
         QTest::newRow("bad utf-8") << QByteArray("v=%FF") << QStringLiteral("UTF-8")
             << Fields{field("v", QStringLiteral("\ufffd"))};
+        QTest::newRow("utf-8 cut short at the end") << QByteArray("v=caf%E9") << QStringLiteral("UTF-8")
+            << Fields{field("v", QStringLiteral("caf\ufffd"))};
         QTest::newRow("empty body") << QByteArray() << QStringLiteral("UTF-8") << Fields{};
         // No charset named: each name and value is UTF-8 where it is exactly that, else Latin-1,
         // so no byte is lost (the HAR file's params and the request window read alike).

@@ -9,6 +9,7 @@
 #include "webview/formencoder.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
@@ -18,6 +19,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(RequestRecord)
 
 namespace {
 
@@ -73,7 +76,7 @@ private slots:
         QCOMPARE(w->SourceLabel->text(), QStringLiteral("(none)"));
         QCOMPARE(w->RawView->toPlainText(), QString::fromLatin1(body));
         QVERIFY(w->RawView->isReadOnly());
-        QCOMPARE(w->BodyTabs->count(), 3);
+        QCOMPARE(w->BodyTabs->count(), 4); // Raw, Form, Hex and Response
 
         FormFieldModel *form = w->formModel();
         QCOMPARE(form->rowCount(), 3);
@@ -83,7 +86,7 @@ private slots:
         QCOMPARE(cell(form, 1, 0), QStringLiteral("n\u00e9"));
         QCOMPARE(cell(form, 1, 1), QStringLiteral("\u20ac"));
         QCOMPARE(cell(form, 2, 1), QStringLiteral("x\u2400y"));
-        QCOMPARE(w->FormNote->text(), QStringLiteral("3 field(s), decoded as UTF-8 (Latin-1 where not UTF-8)."));
+        QCOMPARE(w->FormNote->text(), QStringLiteral("3 field(s), decoded as UTF-8 (the charset was not recorded)."));
 
         // The "Copy" cell of a row copies its value, the zero byte included.
         w->BodyTabs->setCurrentIndex(1);
@@ -194,7 +197,7 @@ private slots:
         QCOMPARE(cell(form, 1, 3), QStringLiteral("256"));
         QVERIFY(cell(form, 1, 4).startsWith(QStringLiteral("00 01 02 03 04 05 06 07 08 09 0A")));
         QVERIFY(cell(form, 1, 4).endsWith(QStringLiteral("3E 3F \u2026")));
-        QCOMPARE(w->FormNote->text(), QStringLiteral("2 part(s), text decoded as UTF-8 (Latin-1 where not UTF-8)."));
+        QCOMPARE(w->FormNote->text(), QStringLiteral("2 part(s), text decoded as UTF-8 (the charset was not recorded)."));
 
         // The file's copy is its bytes.
         w->FormView->setCurrentIndex(form->index(1, 0));
@@ -254,11 +257,102 @@ private slots:
         QFETCH(bool, guess);
         w->setRequest(post(body, "text/plain"), "http://form.test/");
         QCOMPARE(w->formModel()->rowCount(), fields);
-        QString note = QStringLiteral("%1 field(s), decoded as UTF-8 (Latin-1 where not UTF-8).").arg(fields);
+        QString note = QStringLiteral("%1 field(s), decoded as UTF-8 (the charset was not recorded).").arg(fields);
         if (guess)
             note += QStringLiteral(" Some values hold line breaks, which also end fields in this form body: the split into "
                                    "fields is a guess.");
         QCOMPARE(w->FormNote->text(), note);
+    }
+
+    // The Form view reads a form's fields in the charset it was sent in; without one recorded, in
+    // the one its Content-Type names, else in UTF-8.
+    void formFieldsInTheirCharset_data()
+    {
+        QTest::addColumn<RequestRecord>("request");
+        QTest::addColumn<QString>("charset"); // the one chosen at first
+        QTest::addColumn<QStringList>("fields"); // name=value
+        QTest::addColumn<QString>("note");
+        RequestRecord sjis = post("id=%83%65&%88%C3%8F%D8=%82%A0", "application/x-www-form-urlencoded");
+        sjis.form = {QStringLiteral("Shift_JIS"), {}};
+        QTest::newRow("urlencoded, Shift_JIS")
+            << sjis << QStringLiteral("Shift_JIS") << QStringList{"id=\u30c6", "\u6697\u8a3c=\u3042"}
+            << QStringLiteral("2 field(s), decoded as Shift_JIS.");
+        RequestRecord cp1251 = post("--B\r\nContent-Disposition: form-data; name=\"\xef\xe0\xf0\xee\xeb\xfc\"\r\n\r\n"
+                                    "\xe4\xe0\r\n--B--\r\n", "multipart/form-data; boundary=B");
+        cp1251.form = {QStringLiteral("windows-1251"), {QStringLiteral("\u043f\u0430\u0440\u043e\u043b\u044c")}};
+        QTest::newRow("multipart, windows-1251")
+            << cp1251 << QStringLiteral("windows-1251") << QStringList{"\u043f\u0430\u0440\u043e\u043b\u044c=\u0434\u0430"}
+            << QStringLiteral("1 part(s), text decoded as windows-1251.");
+        RequestRecord euckr = post("k=\xc7\xd1\r\n", "text/plain");
+        euckr.form = {QStringLiteral("EUC-KR"), {}};
+        QTest::newRow("text/plain, EUC-KR") << euckr << QStringLiteral("EUC-KR") << QStringList{"k=\ud55c"}
+                                            << QStringLiteral("1 field(s), decoded as EUC-KR.");
+        QTest::newRow("unrecorded: UTF-8, not Latin-1 where the bytes are not UTF-8")
+            << post("a=%E9&b=%C3%A9", "application/x-www-form-urlencoded") << QStringLiteral("UTF-8")
+            << QStringList{"a=\ufffd", "b=\u00e9"} << QStringLiteral("2 field(s), decoded as UTF-8 (the charset was not recorded).");
+        QTest::newRow("unrecorded, named by the Content-Type")
+            << post("a=%E9", "application/x-www-form-urlencoded; charset=ISO-8859-15") << QStringLiteral("ISO-8859-15")
+            << QStringList{"a=\u00e9"} << QStringLiteral("1 field(s), decoded as ISO-8859-15.");
+    }
+    void formFieldsInTheirCharset()
+    {
+        QFETCH(RequestRecord, request);
+        QFETCH(QString, charset);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, note);
+        w->setRequest(request, "http://form.test/");
+        QCOMPARE(w->FormCharsetBox->currentText(), charset);
+        QVERIFY(w->FormCharsetBox->isEnabled());
+        FormFieldModel *form = w->formModel();
+        const int valueColumn = form->isMultipart() ? 4 : 1;
+        QStringList got;
+        for (int row = 0; row < form->rowCount(); ++row)
+            got << cell(form, row, 0) + QLatin1Char('=') + cell(form, row, valueColumn);
+        QCOMPARE(got, fields);
+        QCOMPARE(w->FormNote->text(), note);
+    }
+
+    // Another charset chosen reads the fields again at once; the next request starts from its own.
+    void choosingAnotherCharset()
+    {
+        QCOMPARE(w->FormCharsetBox->itemText(0), QStringLiteral("UTF-8"));
+        for (const char *name : {"Shift_JIS", "windows-1251", "windows-1252", "EUC-KR", "gb18030"})
+            QVERIFY2(w->FormCharsetBox->findText(QLatin1String(name)) >= 0, name);
+        RequestRecord sjis = post("n=%82%A0", "application/x-www-form-urlencoded");
+        sjis.form.charset = QStringLiteral("Shift_JIS");
+        w->setRequest(sjis, "http://form.test/");
+        w->BodyTabs->setCurrentIndex(1);
+        QCOMPARE(cell(w->formModel(), 0, 1), QStringLiteral("\u3042"));
+
+        // Picked in the box, or stepped to with the keyboard.
+        w->FormCharsetBox->setFocus();
+        w->FormCharsetBox->setCurrentIndex(w->FormCharsetBox->findText(QStringLiteral("windows-1251")));
+        QCOMPARE(cell(w->formModel(), 0, 1), QStringLiteral("\u201a\u00a0"));
+        QCOMPARE(w->FormNote->text(), QStringLiteral("1 field(s), decoded as windows-1251 (sent in Shift_JIS)."));
+        QTest::keyClick(w->FormCharsetBox, Qt::Key_Up); // the one above it, by the keyboard
+        QVERIFY(w->FormCharsetBox->currentText() != QStringLiteral("windows-1251"));
+        QCOMPARE(w->FormNote->text(),
+                 QStringLiteral("1 field(s), decoded as %1 (sent in Shift_JIS).").arg(w->FormCharsetBox->currentText()));
+        w->FormCharsetBox->setCurrentIndex(w->FormCharsetBox->findText(QStringLiteral("Shift_JIS")));
+        QCOMPARE(cell(w->formModel(), 0, 1), QStringLiteral("\u3042"));
+        QCOMPARE(w->FormNote->text(), QStringLiteral("1 field(s), decoded as Shift_JIS."));
+
+        // A request without a recorded charset starts from UTF-8, and reads in another as chosen.
+        w->FormCharsetBox->setCurrentIndex(w->FormCharsetBox->findText(QStringLiteral("EUC-KR")));
+        w->setRequest(post("t=caf%E9", "application/x-www-form-urlencoded"), "http://form.test/");
+        QCOMPARE(w->FormCharsetBox->currentText(), QStringLiteral("UTF-8"));
+        QCOMPARE(cell(w->formModel(), 0, 1), QStringLiteral("caf\ufffd"));
+        w->FormCharsetBox->setCurrentIndex(w->FormCharsetBox->findText(QStringLiteral("windows-1252")));
+        QCOMPARE(cell(w->formModel(), 0, 1), QStringLiteral("caf\u00e9"));
+        QCOMPARE(w->FormNote->text(), QStringLiteral("1 field(s), decoded as windows-1252 (the charset was not recorded)."));
+
+        // Nothing to read: no choice.
+        w->setRequest(post("{\"a\":1}", "application/json"), "http://json.test/");
+        QVERIFY(!w->FormCharsetBox->isEnabled());
+        RequestRecord page;
+        page.method = "GET";
+        w->setRequest(page, "http://page.test/");
+        QVERIFY(!w->FormCharsetBox->isEnabled());
     }
 
     // A row read from another program's file does not know its window or frame.

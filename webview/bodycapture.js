@@ -248,6 +248,16 @@
     return names;
   }
 
+  // The names of a form's password inputs: the host keeps their values out of what it shares.
+  function passwordFieldNames(form) {
+    const names = [];
+    for (const element of formElements.call(form)) {
+      if (element.localName === 'input' && element.type === 'password' && element.name && !names.includes(element.name))
+        names.push(element.name);
+    }
+    return names;
+  }
+
   function report(form, formData, submitter, certain) {
     try {
       const method = attributeOr(submitter, 'formmethod', () => submitter.formMethod, () => formMethod.call(form));
@@ -277,7 +287,7 @@
       send('S', JSON.stringify({
         id: id, action: action, enctype: enctype, acceptCharset: formAcceptCharset.call(form),
         charset: characterSet.call(ownerDocument.call(form)), entries: entries, files: multipart ? files.length : 0,
-        weak: !certain, signature: signature(formData), form: formIdOf(form)
+        weak: !certain, signature: signature(formData), form: formIdOf(form), passwords: passwordFieldNames(form)
       }));
       if (multipart)
         sendFiles(id, files);

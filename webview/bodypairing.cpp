@@ -266,7 +266,6 @@ void BodyPairing::bind(const std::shared_ptr<FormCapture> &c, const PostDataRef 
 void BodyPairing::takeNetworkBody(const PostDataRef &postData, const QString &key, const QByteArray &body,
                                   const QByteArray &contentType)
 {
-    postData->deliver(body, {}, contentType, BodySource::Network);
     qsizetype match = -1;
     qsizetype candidate = -1;
     for (qsizetype i = 0; i < m_unclaimed.size() && match < 0; ++i) {
@@ -278,16 +277,19 @@ void BodyPairing::takeNetworkBody(const PostDataRef &postData, const QString &ke
         else if (candidate < 0 && !c.weak && now() - c.completedAt <= kStaleCaptureMs)
             candidate = i;
     }
+    // The form's facts come with the capture spent; a body whose capture is still to come has none.
+    FormFacts form;
     if (match >= 0) {
-        m_unclaimed.removeAt(match);
+        form = m_unclaimed.takeAt(match)->facts();
     } else if (candidate >= 0) {
         ++m_encodingDifferences;
         qWarning("Trailscribe: the body encoded from a form submission to %s differs from the one the "
                  "network layer sent; the network's bytes were recorded", qPrintable(key));
-        m_unclaimed.removeAt(candidate);
+        form = m_unclaimed.takeAt(candidate)->facts();
     } else {
         enqueue(m_networkClaims, NetworkClaim{key, body, now()});
     }
+    postData->deliver(body, {}, contentType, BodySource::Network, false, form);
 }
 
 // Only these schemes send a request body; the others (data:, about:, qrc:, ...) need no pairing,

@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 std::shared_ptr<FormCapture> FormCapture::fromReport(const QJsonObject &o, const QString &id, const QString &key,
                                                      qint64 at)
 {
@@ -31,6 +33,16 @@ std::shared_ptr<FormCapture> FormCapture::fromReport(const QJsonObject &o, const
         } else {
             return nullptr;
         }
+    }
+    // As the entries' names are sent (line breaks made CR LF), and only those the entry list holds.
+    for (const QJsonValue &v : o.value(QLatin1String("passwords")).toArray()) {
+        const QString name = normalizeLineBreaks(v.toString());
+        if (name.isEmpty() || c->passwordFields.contains(name))
+            continue;
+        const bool sent = std::any_of(c->entries.cbegin(), c->entries.cend(),
+                                      [&name](const FormEntry &e) { return !e.isFile && normalizeLineBreaks(e.name) == name; });
+        if (sent)
+            c->passwordFields.append(name);
     }
     c->m_filesFollow = o.value(QLatin1String("files")).toInt() > 0;
     return c;
@@ -80,5 +92,5 @@ void FormCapture::deliverTo(PostData &target, const QByteArray &contentType, con
         sentType = formContentType(enctype, boundary);
     const QByteArray body = encodeFormBody(entries, enctype, charset, boundary);
     entries.clear();
-    target.deliver(body, doubt, sentType, BodySource::Script, remade);
+    target.deliver(body, doubt, sentType, BodySource::Script, remade, facts());
 }

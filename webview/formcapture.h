@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // One form submission as the capture script reported it: its entries, with the bytes of its files
@@ -35,12 +36,16 @@ public:
     // Gives the body to its request, encoded with the boundary the engine sent where it told it;
     // where it did not, with one of ours, and the body says so. The entries are spent.
     void deliverTo(PostData &target, const QByteArray &contentType, const QString &doubt);
+    // What the row keeps of the form besides its body.
+    FormFacts facts() const { return {charset, passwordFields}; }
 
     QString id;
     QString key;
     FormEnctype enctype = FormEnctype::UrlEncoded;
     QString charset;
     QList<FormEntry> entries;
+    QStringList passwordFields;  // the entries' names whose input was a password input
+
     QList<qsizetype> fileEntry;  // file index -> entry index
     QList<qint64> fileSize;
     bool complete = false;

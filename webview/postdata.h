@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/bodysource.h"
+#include "core/requestrecord.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -30,10 +31,12 @@ public:
     BodySource source() const { return m_source; }
     // A multipart body whose boundary is ours: the engine did not tell its own.
     bool boundaryRemade() const { return m_boundaryRemade; }
+    // Of a body encoded from a form: the charset it was sent in and its password fields.
+    const FormFacts &form() const { return m_form; }
 
     // Sets the body and announces it; later calls are ignored.
     void deliver(const QByteArray &body, const QString &doubt = {}, const QByteArray &contentType = {},
-                 BodySource source = BodySource::Script, bool boundaryRemade = false)
+                 BodySource source = BodySource::Script, bool boundaryRemade = false, const FormFacts &form = {})
     {
         if (m_hasBody)
             return;
@@ -43,13 +46,14 @@ public:
         m_contentType = contentType;
         m_source = body.isEmpty() && !doubt.isEmpty() ? BodySource::None : source;
         m_boundaryRemade = boundaryRemade;
+        m_form = form;
         emit bodyReady(m_body);
     }
 
     // Takes another navigation's body as it is, with what it says of it (a 307's second request).
     void deliverFrom(const PostData &other)
     {
-        deliver(other.body(), other.doubt(), other.contentType(), other.source(), other.boundaryRemade());
+        deliver(other.body(), other.doubt(), other.contentType(), other.source(), other.boundaryRemade(), other.form());
     }
 
 signals:
@@ -63,6 +67,7 @@ private:
     QByteArray m_contentType;
     BodySource m_source = BodySource::None;
     bool m_boundaryRemade = false;
+    FormFacts m_form;
 };
 
 using PostDataRef = QSharedPointer<PostData>;
