@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // What kind of request an exchange was, as the list marks it and the HAR's "_resourceType" names it.
 enum class ExchangeKind : quint8 { Document, Frame, FetchXhr, Beacon, EventSource, WebSocket, Other };
 
@@ -92,3 +94,8 @@ struct Exchange
 
 // The default most bytes of a response body or WebSocket message kept; the rest is counted, not kept.
 inline constexpr qint64 kDefaultBodyLimit = 10 * 1024 * 1024;
+
+// An exchange as the journal keeps it: a versioned binary record. Reading gives nothing for bytes
+// that are not one (damaged, or of a later version), never a part of one.
+QByteArray exchangeRecord(const Exchange &exchange);
+std::optional<Exchange> exchangeFromRecord(const QByteArray &record);
