@@ -92,3 +92,19 @@ struct Exchange
 
 // The default most bytes of a response body or WebSocket message kept; the rest is counted, not kept.
 inline constexpr qint64 kDefaultBodyLimit = 10 * 1024 * 1024;
+
+// An exchange kept in few bytes while many are held at once (a HAR file's entries read back, a
+// list saved): only what differs from a new Exchange is kept, and unpack() gives it back whole
+// and equal. A default one holds no exchange.
+class PackedExchange
+{
+public:
+    PackedExchange() = default;
+    PackedExchange(const Exchange &exchange); // NOLINT: an exchange is packed wherever one is wanted
+    explicit operator bool() const { return !m_bytes.isEmpty(); }
+    Exchange unpack() const;
+    friend bool operator==(const PackedExchange &, const PackedExchange &) = default;
+
+private:
+    QByteArray m_bytes;
+};

@@ -12,6 +12,9 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,9 +59,10 @@ public:
     bool isBool() const { return m_kind == Kind::False || m_kind == Kind::True; }
     bool toBool() const { return m_kind == Kind::True; }
     bool isString() const { return m_kind == Kind::String; }
+    bool isNumber() const { return m_kind == Kind::Number; }
     bool isObject() const { return m_kind == Kind::Object; }
     bool isArray() const { return m_kind == Kind::Array; }
-    std::string_view text() const; // a string's UTF-8; a member's name is key()
+    std::string_view text() const; // a string's UTF-8, a number as written; a member's name is key()
     std::string_view key() const;
     qsizetype size() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
@@ -119,10 +123,11 @@ public:
 
     bool Null() { return add(JsonValue::Kind::Null); }
     bool Bool(bool flag) { return add(flag ? JsonValue::Kind::True : JsonValue::Kind::False); }
-    bool RawNumber(const char *, rapidjson::SizeType, bool) { return add(JsonValue::Kind::Number); }
-    bool String(const char *text, rapidjson::SizeType length, bool)
+    bool RawNumber(const char *text, rapidjson::SizeType length, bool) { return addText(JsonValue::Kind::Number, text, length); }
+    bool String(const char *text, rapidjson::SizeType length, bool) { return addText(JsonValue::Kind::String, text, length); }
+    bool addText(JsonValue::Kind kind, const char *text, rapidjson::SizeType length)
     {
-        if (!add(JsonValue::Kind::String))
+        if (!add(kind))
             return false;
         m_values.back().m_textAt = qsizetype(m_chars.size());
         m_values.back().m_textLength = qsizetype(length);
@@ -240,6 +245,77 @@ QString text(const JsonValue &object, const char *name)
 bool isObject(const JsonValue *value)
 {
     return value && value->isObject();
+}
+
+// A number's value; fallback when the value is no number (or one out of double's range).
+double number(const JsonValue *value, double fallback)
+{
+    if (!value || !value->isNumber())
+        return fallback;
+    const std::string_view t = value->text();
+    double x = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), x);
+    return error == std::errc() && std::isfinite(x) ? x : fallback;
+}
+
+// A whole number's value; fallback when the value is not one that fits.
+qint64 integer(const JsonValue *value, qint64 fallback)
+{
+    if (!value || !value->isNumber())
+        return fallback;
+    const std::string_view t = value->text();
+    qint64 n = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (error == std::errc() && end == t.data() + t.size())
+        return n;
+    // 1.0, 1e3: as a double when it is a whole number in range.
+    const double x = number(value, std::nan(""));
+    if (std::isfinite(x) && x == std::floor(x) && std::abs(x) < 9.0e15)
+        return qint64(x);
+    return fallback;
+}
+
+bool flag(const JsonValue &object, const char *name)
+{
+    const JsonValue *v = member(object, name);
+    return v && v->isBool() && v->toBool();
+}
+
+// A string's bytes as written: its UTF-8.
+QByteArray utf8(const JsonValue *value)
+{
+    if (!value || !value->isString())
+        return {};
+    const std::string_view t = value->text();
+    return QByteArray(t.data(), qsizetype(t.size()));
+}
+
+// A text the writer wrote one character a byte (header names and values, HTTP versions): its
+// bytes again; a text with characters beyond Latin-1 (another program's) as UTF-8.
+QByteArray latin1(const JsonValue *value)
+{
+    if (!value || !value->isString())
+        return {};
+    const std::string_view t = value->text();
+    if (std::all_of(t.begin(), t.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QByteArray(t.data(), qsizetype(t.size()));
+    const QString text = QString::fromUtf8(t.data(), qsizetype(t.size()));
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; }))
+        return text.toLatin1();
+    return text.toUtf8();
+}
+
+// Base64 as HAR files hold it; false when it is not valid.
+bool fromBase64(const JsonValue *value, QByteArray *bytes)
+{
+    const QByteArray encoded = utf8(value);
+    auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    // Qt lets a lone last character pass, though it holds no whole byte.
+    const qsizetype digits = encoded.size() - (encoded.endsWith("==") ? 2 : encoded.endsWith('=') ? 1 : 0);
+    if (!decoded || digits % 4 == 1)
+        return false;
+    *bytes = *decoded;
+    return true;
 }
 
 
@@ -664,6 +740,17 @@ public:
             return started.isEmpty() ? QStringLiteral("has no start time (startedDateTime).")
                                      : QStringLiteral("has a start time that is not one: %1.").arg(quotedForMessage(started));
         r.recorded = when.toUTC();
+        m_started = r.recorded;
+        m_address = address;
+        if (m_ours) {
+            // A row whose exchange started later than the row was recorded.
+            const QString recorded = text(entry, "_recorded");
+            const QDateTime at = QDateTime::fromString(recorded, Qt::ISODateWithMs);
+            if (!recorded.isEmpty() && (!at.isValid() || !recorded.contains(QLatin1Char('T'))))
+                return QStringLiteral("has a _recorded time that is not one: %1.").arg(quotedForMessage(recorded));
+            if (at.isValid())
+                r.recorded = at.toUTC();
+        }
 
         bool rebuilt = false;
         const JsonValue *postData = member(*request, "postData");
@@ -707,10 +794,150 @@ public:
         shareCommon(m_bytes, r.method);
         shareCommon(m_bytes, r.contentType);
         shareCommon(m_texts, r.doubt);
+        m_rebuilt = rebuilt;
+        return {};
+    }
+
+    // Whether the entry read last has a response that was observed: then it has an exchange.
+    static bool hasExchange(const JsonValue &entry)
+    {
+        const JsonValue *response = member(entry, "response");
+        return isObject(response) && !flag(*response, "_notObserved");
+    }
+
+    // The exchange of the entry read last by read() into row; on a fault, returns what is wrong.
+    QString readExchange(const JsonValue &entry, const HarRow &row, Exchange *x) const
+    {
+        const RequestRecord &r = row.request;
+        const JsonValue &request = *member(entry, "request"); // read() found it
+        const QString resourceType = text(entry, "_resourceType");
+        x->kind = resourceType.isEmpty() ? ExchangeKind::Document : exchangeKindFromResourceType(resourceType.toLatin1());
+        x->xhr = resourceType.compare(QLatin1String("xhr"), Qt::CaseInsensitive) == 0;
+        if (x->kind == ExchangeKind::Document && flag(entry, "_inFrame"))
+            x->kind = ExchangeKind::Frame;
+        x->window = r.window;
+        x->started = m_started;
+        const JsonValue *url = member(request, "_url");
+        x->url = url && url->isString() ? utf8(url) : m_address.toUtf8();
+        const JsonValue *method = member(request, "_method");
+        x->method = method && method->isString() ? latin1(method) : r.method;
+        x->httpVersion = latin1(member(request, "httpVersion"));
+        if (const QString fault = readHeaders(member(request, "headers"), &x->requestHeaders); !fault.isEmpty())
+            return fault;
+        x->requestBody = r.body;
+        if (const JsonValue *sent = member(request, "_postData"); isObject(sent)) {
+            if (text(*sent, "encoding") == QLatin1String("base64")) {
+                if (!fromBase64(member(*sent, "text"), &x->requestBody))
+                    return QStringLiteral("has a request body (_postData) that is not valid base64.");
+            } else {
+                x->requestBody = utf8(member(*sent, "text"));
+            }
+        }
+        x->requestBodyDoubt = text(request, "_bodyDoubt");
+        if (x->requestBodyDoubt.isEmpty() && m_rebuilt)
+            x->requestBodyDoubt = QStringLiteral("The body was rebuilt from its fields.");
+
+        const JsonValue *response = member(entry, "response");
+        if (isObject(response)) {
+            ExchangeResponse &got = x->response;
+            got.status = int(integer(member(*response, "status"), 0));
+            const JsonValue *received = member(*response, "_received");
+            got.received = received && received->isBool() ? received->toBool() : (m_ours || got.status > 0);
+            got.statusText = latin1(member(*response, "statusText"));
+            got.httpVersion = latin1(member(*response, "httpVersion"));
+            if (const QString fault = readHeaders(member(*response, "headers"), &got.headers); !fault.isEmpty())
+                return fault;
+            if (const JsonValue *content = member(*response, "content"); isObject(content)) {
+                got.mimeType = latin1(member(*content, "mimeType"));
+                const JsonValue *body = member(*content, "text");
+                got.bodyKnown = body && body->isString();
+                if (got.bodyKnown) {
+                    if (text(*content, "encoding") == QLatin1String("base64")) {
+                        if (!fromBase64(body, &got.body))
+                            return QStringLiteral("has a response body that is not valid base64.");
+                    } else {
+                        got.body = utf8(body);
+                    }
+                }
+                const qint64 size = integer(member(*content, "size"), -1);
+                got.bodySize = flag(*content, "_sizeUnknown") || size < 0 ? -1 : size;
+                got.bodyNote = text(*content, "comment");
+            }
+            const qint64 transfer = integer(member(*response, "_transferSize"), -1);
+            const qint64 headersSize = integer(member(*response, "headersSize"), -1);
+            const qint64 bodySize = integer(member(*response, "bodySize"), -1);
+            got.encodedSize = transfer >= 0 ? transfer : headersSize >= 0 && bodySize >= 0 ? headersSize + bodySize : -1;
+            got.redirectUrl = utf8(member(*response, "redirectURL"));
+            x->error = text(*response, "_error");
+        }
+        const JsonValue *remote = member(entry, "_remoteAddress");
+        x->response.remoteAddress = latin1(remote && remote->isString() ? remote : member(entry, "serverIPAddress"));
+        if (x->error.isEmpty())
+            x->error = text(entry, "_error");
+        x->canceled = flag(entry, "_canceled");
+        x->finished = !flag(entry, "_unfinished");
+        if (const JsonValue *timings = member(entry, "timings"); isObject(timings))
+            readTimings(*timings, &x->timings);
+        if (const JsonValue *messages = member(entry, "_webSocketMessages"); messages && messages->isArray()) {
+            for (const JsonValue &m : messages->children()) {
+                WebSocketMessage message;
+                message.sent = text(m, "type") == QLatin1String("send");
+                message.time = number(member(m, "time"), 0);
+                message.opcode = int(integer(member(m, "opcode"), 1));
+                const JsonValue *data = member(m, "data");
+                if (message.opcode != 1 || text(m, "_encoding") == QLatin1String("base64")) {
+                    if (!fromBase64(data, &message.data))
+                        return QStringLiteral("has a WebSocket message that is not valid base64.");
+                } else {
+                    message.data = utf8(data);
+                }
+                message.size = integer(member(m, "_size"), message.data.size());
+                x->messages.append(std::move(message));
+            }
+        }
         return {};
     }
 
 private:
+    static QString readHeaders(const JsonValue *headers, QList<HttpHeader> *into)
+    {
+        if (!headers || headers->isNull())
+            return {};
+        if (!headers->isArray())
+            return QStringLiteral("has headers that are not a list.");
+        into->reserve(headers->size());
+        for (const JsonValue &h : headers->children())
+            into->append({latin1(member(h, "name")), latin1(member(h, "value"))});
+        return {};
+    }
+
+    static void readTimings(const JsonValue &timings, ExchangeTimings *t)
+    {
+        const auto ms = [&timings](const char *name) {
+            const double x = number(member(timings, name), -1);
+            return x < 0 ? -1 : x;
+        };
+        t->blocked = ms("blocked");
+        t->dns = ms("dns");
+        t->connect = ms("connect");
+        t->ssl = ms("ssl");
+        t->send = ms("send");
+        t->wait = ms("wait");
+        t->receive = ms("receive");
+        // Ours: the ones HAR requires, written as 0 where they were not measured.
+        if (const JsonValue *unknown = member(timings, "_notMeasured"); unknown && unknown->isArray()) {
+            for (const JsonValue &name : unknown->children()) {
+                const QString what = text(&name);
+                if (what == QLatin1String("send"))
+                    t->send = -1;
+                else if (what == QLatin1String("wait"))
+                    t->wait = -1;
+                else if (what == QLatin1String("receive"))
+                    t->receive = -1;
+            }
+        }
+    }
+
     static QString readBody(const JsonValue &postData, RequestRecord *r, bool *rebuilt)
     {
         r->contentType = text(postData, "mimeType").toLatin1();
@@ -721,13 +948,8 @@ private:
             if (encoding.isEmpty()) {
                 r->body = QByteArray(bodyText->text().data(), qsizetype(bodyText->text().size()));
             } else if (encoding == QLatin1String("base64")) {
-                const QByteArray encoded = text(bodyText).toLatin1();
-                auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
-                // Qt lets a lone last character pass, though it holds no whole byte.
-                const qsizetype digits = encoded.size() - (encoded.endsWith("==") ? 2 : encoded.endsWith('=') ? 1 : 0);
-                if (!decoded || digits % 4 == 1)
+                if (!fromBase64(bodyText, &r->body))
                     return QStringLiteral("has a body that is not valid base64.");
-                r->body = *decoded;
             } else {
                 return QStringLiteral("has a body in an encoding this program cannot read: %1.").arg(quotedForMessage(encoding));
             }
@@ -745,6 +967,10 @@ private:
     QSet<QByteArray> m_bytes;
     QSet<QString> m_texts;
     bool m_redacted = false;
+    // Of the entry read last.
+    QDateTime m_started;
+    QString m_address;
+    bool m_rebuilt = false;
 };
 
 HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progress, const QString &subject)
@@ -752,11 +978,13 @@ HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progr
     HarReadResult result;
     auto failed = [&result, &subject](const QString &fault) {
         result.rows.clear();
+        result.exchanges.clear();
         result.error = QStringLiteral("%1 is not a HAR file: %2").arg(subject, fault);
         return result;
     };
     auto cancelled = [&result, &subject] {
         result.rows.clear();
+        result.exchanges.clear();
         result.error = QStringLiteral("%1 was not read: the reading was cancelled.").arg(subject);
         return result;
     };
@@ -793,13 +1021,27 @@ HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progr
         if (!entry.parse(document, from, to, &parsed))
             return failed(number + QStringLiteral("is not valid JSON (%1).")
                                        .arg(syntaxReason(parsed.Code(), qsizetype(parsed.Offset()), document)));
-        const bool page = !outlined.anyResourceType || text(entry.root(), "_resourceType") == QLatin1String("document");
-        if (page) {
-            HarRow row;
-            const QString entryFault = reader.read(entry.root(), &row);
-            if (!entryFault.isEmpty())
+        const JsonValue &root = entry.root();
+        // Ours say which entries are not rows; another program's pages are its rows.
+        const bool listRow = result.ours ? !(member(root, "_listRow") && member(root, "_listRow")->isBool()
+                                             && !member(root, "_listRow")->toBool())
+                                         : !outlined.anyResourceType || text(root, "_resourceType") == QLatin1String("document");
+        HarRow row;
+        QString entryFault = reader.read(root, &row);
+        Exchange exchange;
+        if (entryFault.isEmpty() && (!listRow || EntryReader::hasExchange(root)))
+            entryFault = reader.readExchange(root, row, &exchange);
+        if (!entryFault.isEmpty()) {
+            // Another program's resources were once passed over unread: one that cannot be read still is.
+            if (listRow || result.ours)
                 return failed(number + entryFault);
+            ++result.skipped;
+        } else if (listRow) {
+            if (EntryReader::hasExchange(root))
+                row.exchange = exchange;
             result.rows.append(std::move(row));
+        } else {
+            result.exchanges.append(exchange);
         }
         const qint64 done = to;
         if (progress && (done - reported >= step || i + 1 - reportedEntry >= kEntriesStep)) {
