@@ -866,7 +866,10 @@ public:
             const qint64 transfer = integer(member(*response, "_transferSize"), -1);
             const qint64 headersSize = integer(member(*response, "headersSize"), -1);
             const qint64 bodySize = integer(member(*response, "bodySize"), -1);
-            got.encodedSize = transfer >= 0 ? transfer : headersSize >= 0 && bodySize >= 0 ? headersSize + bodySize : -1;
+            constexpr qint64 kMost = qint64(1) << 53; // more than any file holds, and no overflow when added
+            got.encodedSize = transfer >= 0                                                     ? transfer
+                : headersSize >= 0 && bodySize >= 0 && headersSize < kMost && bodySize < kMost ? headersSize + bodySize
+                                                                                                : -1;
             got.redirectUrl = utf8(member(*response, "redirectURL"));
             x->error = text(*response, "_error");
         }
@@ -1023,13 +1026,18 @@ HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progr
                                        .arg(syntaxReason(parsed.Code(), qsizetype(parsed.Offset()), document)));
         const JsonValue &root = entry.root();
         // Ours say which entries are not rows; another program's pages are its rows.
-        const bool listRow = result.ours ? !(member(root, "_listRow") && member(root, "_listRow")->isBool()
-                                             && !member(root, "_listRow")->toBool())
-                                         : !outlined.anyResourceType || text(root, "_resourceType") == QLatin1String("document");
+        bool listRow = true;
+        if (result.ours) {
+            const JsonValue *inList = member(root, "_listRow");
+            listRow = !inList || !inList->isBool() || inList->toBool();
+        } else {
+            listRow = !outlined.anyResourceType || text(root, "_resourceType") == QLatin1String("document");
+        }
         HarRow row;
         QString entryFault = reader.read(root, &row);
         Exchange exchange;
-        if (entryFault.isEmpty() && (!listRow || EntryReader::hasExchange(root)))
+        const bool hasExchange = !listRow || EntryReader::hasExchange(root);
+        if (entryFault.isEmpty() && hasExchange)
             entryFault = reader.readExchange(root, row, &exchange);
         if (!entryFault.isEmpty()) {
             // Another program's resources were once passed over unread: one that cannot be read still is.
@@ -1037,7 +1045,7 @@ HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progr
                 return failed(number + entryFault);
             ++result.skipped;
         } else if (listRow) {
-            if (EntryReader::hasExchange(root))
+            if (hasExchange)
                 row.exchange = exchange;
             result.rows.append(std::move(row));
         } else {

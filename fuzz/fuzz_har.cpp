@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(again.exchanges.size() == read.exchanges.size());
     // Once written by us, an exchange reads back as it was.
     const HarReadResult third = readHar(harDocument(harEntries(again.rows, again.exchanges)));
+    FUZZ_CHECK(third.error.isEmpty() && third.rows.size() == again.rows.size());
     FUZZ_CHECK(third.exchanges == again.exchanges);
     for (qsizetype i = 0; i < again.rows.size(); ++i)
         FUZZ_CHECK(third.rows[i].exchange.unpack() == again.rows[i].exchange.unpack());
