@@ -216,6 +216,11 @@ PackedExchange::PackedExchange(const Exchange &x)
     const quint8 flags = (x.xhr ? FXhr : 0) | (r.received ? FReceived : 0) | (r.bodyKnown ? FBodyKnown : 0)
         | (x.canceled ? FCanceled : 0) | (x.finished ? FFinished : 0);
 
+    qsizetype bytes = 64 + x.url.size() + x.method.size() + x.requestBody.size() + r.body.size() + r.statusText.size();
+    for (const auto *headers : {&x.requestHeaders, &r.headers})
+        for (const HttpHeader &h : *headers)
+            bytes += 4 + h.name.size() + h.value.size();
+    m_bytes.reserve(bytes);
     Packer out(m_bytes);
     out << fields << flags << quint8(x.kind) << quint8(x.window);
     if (fields & PId)

@@ -13,6 +13,7 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -218,11 +219,10 @@ JsonValue::Children::Iterator &JsonValue::Children::Iterator::operator++()
 }
 
 // An object's member by name; null when the value is no object or has no such member.
-const JsonValue *member(const JsonValue &object, const char *name)
+inline const JsonValue *member(const JsonValue &object, std::string_view wanted)
 {
     if (!object.isObject())
         return nullptr;
-    const std::string_view wanted(name);
     for (const JsonValue &m : object.children())
         if (m.key() == wanted)
             return &m;
@@ -237,7 +237,7 @@ QString text(const JsonValue *value)
     return QString::fromUtf8(t.data(), qsizetype(t.size()));
 }
 
-QString text(const JsonValue &object, const char *name)
+QString text(const JsonValue &object, std::string_view name)
 {
     return text(member(object, name));
 }
@@ -275,11 +275,41 @@ qint64 integer(const JsonValue *value, qint64 fallback)
     return fallback;
 }
 
-bool flag(const JsonValue &object, const char *name)
+bool flag(const JsonValue &object, std::string_view name)
 {
     const JsonValue *v = member(object, name);
     return v && v->isBool() && v->toBool();
 }
+
+bool flag(const JsonValue *value)
+{
+    return value && value->isBool() && value->toBool();
+}
+
+QString text(const JsonValue *value);
+
+// Many members of an object, found in one walk over it: found[i] is the member named names[i],
+// or null.
+template<size_t N>
+struct Members
+{
+    Members(const JsonValue *object, const std::array<std::string_view, N> &names)
+    {
+        if (!object || !object->isObject())
+            return;
+        for (const JsonValue &m : object->children()) {
+            const std::string_view key = m.key();
+            for (size_t i = 0; i < N; ++i) {
+                if (!found[i] && key == names[i]) {
+                    found[i] = &m;
+                    break;
+                }
+            }
+        }
+    }
+    const JsonValue *operator[](size_t i) const { return found[i]; }
+    const JsonValue *found[N] = {};
+};
 
 // A string's bytes as written: its UTF-8.
 QByteArray utf8(const JsonValue *value)
@@ -741,7 +771,6 @@ public:
                                      : QStringLiteral("has a start time that is not one: %1.").arg(quotedForMessage(started));
         r.recorded = when.toUTC();
         m_started = r.recorded;
-        m_address = address;
         if (m_ours) {
             // A row whose exchange started later than the row was recorded.
             const QString recorded = text(entry, "_recorded");
@@ -809,23 +838,34 @@ public:
     QString readExchange(const JsonValue &entry, const HarRow &row, Exchange *x) const
     {
         const RequestRecord &r = row.request;
-        const JsonValue &request = *member(entry, "request"); // read() found it
-        const QString resourceType = text(entry, "_resourceType");
+        enum { ResourceType, InFrame, Response, RemoteAddress, ServerIp, EntryError, Canceled, Unfinished, Timings, Messages };
+        static constexpr std::array<std::string_view, 10> kEntry{"_resourceType", "_inFrame", "response", "_remoteAddress",
+                                                                 "serverIPAddress", "_error", "_canceled", "_unfinished",
+                                                                 "timings", "_webSocketMessages"};
+        const Members<10> e(&entry, kEntry);
+        const QString resourceType = text(e[ResourceType]);
         x->kind = resourceType.isEmpty() ? ExchangeKind::Document : exchangeKindFromResourceType(resourceType.toLatin1());
         x->xhr = resourceType.compare(QLatin1String("xhr"), Qt::CaseInsensitive) == 0;
-        if (x->kind == ExchangeKind::Document && flag(entry, "_inFrame"))
+        if (x->kind == ExchangeKind::Document && flag(e[InFrame]))
             x->kind = ExchangeKind::Frame;
         x->window = r.window;
         x->started = m_started;
-        const JsonValue *url = member(request, "_url");
-        x->url = url && url->isString() ? utf8(url) : m_address.toUtf8();
-        const JsonValue *method = member(request, "_method");
-        x->method = method && method->isString() ? latin1(method) : r.method;
-        x->httpVersion = latin1(member(request, "httpVersion"));
-        if (const QString fault = readHeaders(member(request, "headers"), &x->requestHeaders); !fault.isEmpty())
+
+        enum { OwnUrl, Url, OwnMethod, HttpVersion, Headers, OwnBody, BodyDoubt };
+        static constexpr std::array<std::string_view, 7> kRequest{"_url", "url", "_method", "httpVersion", "headers",
+                                                                  "_postData", "_bodyDoubt"};
+        const Members<7> q(member(entry, "request"), kRequest); // read() found it
+        const JsonValue *url = q[OwnUrl] && q[OwnUrl]->isString() ? q[OwnUrl] : q[Url];
+        // The row keeps the same bytes where its address is UTF-8 (as it is on Unix): shared.
+        x->url = utf8(url);
+        if (x->url == row.url)
+            x->url = row.url;
+        x->method = q[OwnMethod] && q[OwnMethod]->isString() ? latin1(q[OwnMethod]) : r.method;
+        x->httpVersion = latin1(q[HttpVersion]);
+        if (const QString fault = readHeaders(q[Headers], &x->requestHeaders); !fault.isEmpty())
             return fault;
         x->requestBody = r.body;
-        if (const JsonValue *sent = member(request, "_postData"); isObject(sent)) {
+        if (const JsonValue *sent = q[OwnBody]; isObject(sent)) {
             if (text(*sent, "encoding") == QLatin1String("base64")) {
                 if (!fromBase64(member(*sent, "text"), &x->requestBody))
                     return QStringLiteral("has a request body (_postData) that is not valid base64.");
@@ -833,55 +873,63 @@ public:
                 x->requestBody = utf8(member(*sent, "text"));
             }
         }
-        x->requestBodyDoubt = text(request, "_bodyDoubt");
+        x->requestBodyDoubt = text(q[BodyDoubt]);
         if (x->requestBodyDoubt.isEmpty() && m_rebuilt)
             x->requestBodyDoubt = QStringLiteral("The body was rebuilt from its fields.");
 
-        const JsonValue *response = member(entry, "response");
-        if (isObject(response)) {
+        if (isObject(e[Response])) {
+            enum { Status, Received, StatusText, Version, ResponseHeaders, Content, Transfer, HeadersSize, BodySize,
+                   Redirect, Error };
+            static constexpr std::array<std::string_view, 11> kResponse{
+                "status", "_received", "statusText", "httpVersion", "headers", "content", "_transferSize",
+                "headersSize", "bodySize", "redirectURL", "_error"};
+            const Members<11> s(e[Response], kResponse);
             ExchangeResponse &got = x->response;
-            got.status = int(integer(member(*response, "status"), 0));
-            const JsonValue *received = member(*response, "_received");
-            got.received = received && received->isBool() ? received->toBool() : (m_ours || got.status > 0);
-            got.statusText = latin1(member(*response, "statusText"));
-            got.httpVersion = latin1(member(*response, "httpVersion"));
-            if (const QString fault = readHeaders(member(*response, "headers"), &got.headers); !fault.isEmpty())
+            got.status = int(integer(s[Status], 0));
+            got.received = s[Received] && s[Received]->isBool() ? s[Received]->toBool() : (m_ours || got.status > 0);
+            got.statusText = latin1(s[StatusText]);
+            got.httpVersion = latin1(s[Version]);
+            if (const QString fault = readHeaders(s[ResponseHeaders], &got.headers); !fault.isEmpty())
                 return fault;
-            if (const JsonValue *content = member(*response, "content"); isObject(content)) {
-                got.mimeType = latin1(member(*content, "mimeType"));
-                const JsonValue *body = member(*content, "text");
-                got.bodyKnown = body && body->isString();
+            if (isObject(s[Content])) {
+                enum { MimeType, Text, Encoding, Size, SizeUnknown, Comment };
+                static constexpr std::array<std::string_view, 6> kContent{"mimeType", "text", "encoding", "size",
+                                                                          "_sizeUnknown", "comment"};
+                const Members<6> c(s[Content], kContent);
+                got.mimeType = latin1(c[MimeType]);
+                got.bodyKnown = c[Text] && c[Text]->isString();
                 if (got.bodyKnown) {
-                    if (text(*content, "encoding") == QLatin1String("base64")) {
-                        if (!fromBase64(body, &got.body))
+                    if (text(c[Encoding]) == QLatin1String("base64")) {
+                        if (!fromBase64(c[Text], &got.body))
                             return QStringLiteral("has a response body that is not valid base64.");
                     } else {
-                        got.body = utf8(body);
+                        got.body = utf8(c[Text]);
                     }
                 }
-                const qint64 size = integer(member(*content, "size"), -1);
-                got.bodySize = flag(*content, "_sizeUnknown") || size < 0 ? -1 : size;
-                got.bodyNote = text(*content, "comment");
+                const qint64 size = integer(c[Size], -1);
+                got.bodySize = flag(c[SizeUnknown]) || size < 0 ? -1 : size;
+                got.bodyNote = text(c[Comment]);
             }
-            const qint64 transfer = integer(member(*response, "_transferSize"), -1);
-            const qint64 headersSize = integer(member(*response, "headersSize"), -1);
-            const qint64 bodySize = integer(member(*response, "bodySize"), -1);
+            const qint64 transfer = integer(s[Transfer], -1);
+            const qint64 headersSize = integer(s[HeadersSize], -1);
+            const qint64 bodySize = integer(s[BodySize], -1);
             constexpr qint64 kMost = qint64(1) << 53; // more than any file holds, and no overflow when added
             got.encodedSize = transfer >= 0                                                     ? transfer
                 : headersSize >= 0 && bodySize >= 0 && headersSize < kMost && bodySize < kMost ? headersSize + bodySize
                                                                                                 : -1;
-            got.redirectUrl = utf8(member(*response, "redirectURL"));
-            x->error = text(*response, "_error");
+            got.redirectUrl = utf8(s[Redirect]);
+            x->error = text(s[Error]);
         }
-        const JsonValue *remote = member(entry, "_remoteAddress");
-        x->response.remoteAddress = latin1(remote && remote->isString() ? remote : member(entry, "serverIPAddress"));
+        const JsonValue *remote = e[RemoteAddress];
+        x->response.remoteAddress = latin1(remote && remote->isString() ? remote : e[ServerIp]);
         if (x->error.isEmpty())
-            x->error = text(entry, "_error");
-        x->canceled = flag(entry, "_canceled");
-        x->finished = !flag(entry, "_unfinished");
-        if (const JsonValue *timings = member(entry, "timings"); isObject(timings))
-            readTimings(*timings, &x->timings);
-        if (const JsonValue *messages = member(entry, "_webSocketMessages"); messages && messages->isArray()) {
+            x->error = text(e[EntryError]);
+        x->canceled = flag(e[Canceled]);
+        x->finished = !flag(e[Unfinished]);
+        if (isObject(e[Timings]))
+            readTimings(*e[Timings], &x->timings);
+        if (const JsonValue *messages = e[Messages]; messages && messages->isArray()) {
+            x->messages.reserve(messages->size());
             for (const JsonValue &m : messages->children()) {
                 WebSocketMessage message;
                 message.sent = text(m, "type") == QLatin1String("send");
@@ -972,7 +1020,6 @@ private:
     bool m_redacted = false;
     // Of the entry read last.
     QDateTime m_started;
-    QString m_address;
     bool m_rebuilt = false;
 };
 
