@@ -55,5 +55,6 @@ RedactedRequest redactRequest(const QByteArray &url, const RequestRecord &reques
 // or JSON, read as their Content-Types say (the response's sizes then are of the text kept). A
 // WebSocket's messages are kept as they are: nothing tells which of their bytes are secret. What
 // was taken out is added to taken: "cookie: <name>", "set-cookie: <name>", "header: <name>",
-// "response header: <name>", "query: <name>", "body: <name>", "response body: <name>".
-Exchange redactExchange(const Exchange &exchange, QStringList *taken);
+// "response header: <name>", "query: <name>", "body: <name>", "response body: <name>". A request
+// body is read as its Content-Type header says, else as contentType (its row's) says.
+Exchange redactExchange(const Exchange &exchange, QStringList *taken, const QByteArray &contentType = {});

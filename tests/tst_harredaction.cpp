@@ -120,7 +120,7 @@ private slots:
     // and bodies go; what they are and everything else stays, WebSocket messages included.
     void noSecretOfAnExchangeIsLeft_data()
     {
-        QTest::addColumn<int>("entry"); // of exchangefixture::entries()
+        QTest::addColumn<int>("entry"); // of exchangefixture::entries(), and 6: a post whose exchange knows no headers
         QTest::addColumn<QByteArrayList>("secrets");
         QTest::addColumn<QByteArrayList>("kept");
         QTest::addColumn<QStringList>("taken");
@@ -138,6 +138,8 @@ private slots:
             << 3 << QByteArrayList{"=abc", "refTok", "t0kenInLocation"}
             << QByteArrayList{"https://h.test/from?token=", "\"redirectURL\":\"https://h.test/new?token=%5BREDACTED%5D\""}
             << QStringList{"query: session", "query: token"};
+        QTest::newRow("a post whose exchange has no headers") << 6 << QByteArrayList{"hunter2"} << QByteArrayList{"user=al"}
+                                                              << QStringList{"body: password"};
         QTest::newRow("credentials of a post that failed")
             << 5 << QByteArrayList{"hunter2", "dXNlcjpwYXNz"} << QByteArrayList{"Basic [REDACTED]", "user=al"}
             << QStringList{"body: password", "header: Authorization"};
@@ -148,7 +150,14 @@ private slots:
         QFETCH(QByteArrayList, secrets);
         QFETCH(QByteArrayList, kept);
         QFETCH(QStringList, taken);
-        const HarRow row = exchangefixture::entries().at(entry);
+        QList<HarRow> entries = exchangefixture::entries();
+        // The refused post again, its exchange without the headers the engine did not give, its
+        // body not the row's (as when the capture and the engine differ on it).
+        Exchange bare = entries[5].exchange.unpack();
+        bare.requestHeaders.clear();
+        bare.requestBody = "user=al&password=hunter2&from=engine";
+        entries.append(exchangefixture::row(entries[5].url, entries[5].request, bare));
+        const HarRow row = entries.at(entry);
         QVERIFY(row.exchange);
         const QByteArray shared = harDocument({row}, HarSecrets::LeftOut);
         const QByteArray whole = harDocument({row}, HarSecrets::Kept);
