@@ -121,7 +121,7 @@ bool HarOpener::open(const QString &fileName)
         if (choice == Choice::Cancel)
             return false;
     }
-    if (!add(std::move(result.rows), choice == Choice::Replace, progress))
+    if (!add(std::move(result.rows), std::move(result.exchanges), choice == Choice::Replace, progress))
         return false;
     progress.close();
     emit opened();
@@ -160,7 +160,7 @@ HarReadResult HarOpener::read(const QString &fileName, QProgressDialog &progress
     return result;
 }
 
-bool HarOpener::add(QList<HarRow> rows, bool replace, QProgressDialog &progress)
+bool HarOpener::add(QList<HarRow> rows, QList<PackedExchange> others, bool replace, QProgressDialog &progress)
 {
     // A slice at a time, with the window's events between them: a million rows take seconds.
     // The windows go on recording meanwhile; the session puts each slice after what is in the
@@ -168,7 +168,8 @@ bool HarOpener::add(QList<HarRow> rows, bool replace, QProgressDialog &progress)
     constexpr int kBetweenLooks = 100; // rows added between two looks at the clock
     if (!m_session)
         return false;
-    const int count = int(rows.size());
+    const int rowCount = int(rows.size());
+    const int count = rowCount + int(others.size());
     if (count > kBetweenLooks) {
         // Shown again after its minimum duration, also after the question hid it.
         progress.reset();
@@ -181,16 +182,23 @@ bool HarOpener::add(QList<HarRow> rows, bool replace, QProgressDialog &progress)
                                                        : RecordingSession::ImportMode::Add);
     QElapsedTimer slice;
     slice.start();
-    for (int from = 0; from < count; from += kBetweenLooks) {
-        const int n = std::min(kBetweenLooks, count - from);
-        QList<SessionRow> some;
-        some.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            HarRow &row = rows[from + i];
-            some.append({std::move(row.url), std::move(row.request), {}, true});
-            row = HarRow(); // let go of it now rather than all at the end
+    // The rows (with their exchanges), then the exchanges that are not rows.
+    for (int from = 0, n = 0; from < count; from += n) {
+        n = std::min(kBetweenLooks, (from < rowCount ? rowCount : count) - from);
+        if (from < rowCount) {
+            QList<SessionRow> some;
+            some.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                HarRow &row = rows[from + i];
+                some.append({std::move(row.url), std::move(row.request), {}, true, std::move(row.exchange)});
+                row = HarRow(); // let go of it now rather than all at the end
+            }
+            session->importSlice(batch, std::move(some));
+        } else {
+            session->importExchanges(batch, others.mid(from - rowCount, n));
+            for (int i = 0; i < n; ++i)
+                others[from - rowCount + i] = {};
         }
-        session->importSlice(batch, std::move(some));
         if (from + n < count && slice.elapsed() >= m_sliceMs) {
             progress.setValue(from + n);
             QCoreApplication::processEvents();

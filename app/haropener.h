@@ -45,9 +45,10 @@ private:
     enum class Choice { Add, Replace, Cancel };
     Choice askAddOrReplace();
     HarReadResult read(const QString &fileName, QProgressDialog &progress);
-    // Returns false when cancelled: then none of the file's rows are in the list. A Replace
-    // drops the rows there were before only once all of the file's are in.
-    bool add(QList<HarRow> rows, bool replace, QProgressDialog &progress);
+    // Returns false when cancelled: then none of the file's rows or exchanges are in the session.
+    // A Replace drops the rows there were before (and the exchanges that are not rows') only once
+    // all of the file's are in.
+    bool add(QList<HarRow> rows, QList<PackedExchange> others, bool replace, QProgressDialog &progress);
 
     QPointer<RecordingSession> m_session;
     QWidget *m_window;

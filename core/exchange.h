@@ -99,3 +99,19 @@ inline constexpr qint64 kDefaultBodyLimit = 10 * 1024 * 1024;
 // that are not one (damaged, or of a later version), never a part of one.
 QByteArray exchangeRecord(const Exchange &exchange);
 std::optional<Exchange> exchangeFromRecord(const QByteArray &record);
+
+// An exchange kept in few bytes while many are held at once (a HAR file's entries read back, a
+// list saved): only what differs from a new Exchange is kept, and unpack() gives it back whole
+// and equal. A default one holds no exchange.
+class PackedExchange
+{
+public:
+    PackedExchange() = default;
+    PackedExchange(const Exchange &exchange); // NOLINT: an exchange is packed wherever one is wanted
+    explicit operator bool() const { return !m_bytes.isEmpty(); }
+    Exchange unpack() const;
+    friend bool operator==(const PackedExchange &, const PackedExchange &) = default;
+
+private:
+    QByteArray m_bytes;
+};

@@ -12,7 +12,10 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -217,11 +220,10 @@ JsonValue::Children::Iterator &JsonValue::Children::Iterator::operator++()
 }
 
 // An object's member by name; null when the value is no object or has no such member.
-const JsonValue *member(const JsonValue &object, const char *name)
+inline const JsonValue *member(const JsonValue &object, std::string_view wanted)
 {
     if (!object.isObject())
         return nullptr;
-    const std::string_view wanted(name);
     for (const JsonValue &m : object.children())
         if (m.key() == wanted)
             return &m;
@@ -236,7 +238,7 @@ QString text(const JsonValue *value)
     return QString::fromUtf8(t.data(), qsizetype(t.size()));
 }
 
-QString text(const JsonValue &object, const char *name)
+QString text(const JsonValue &object, std::string_view name)
 {
     return text(member(object, name));
 }
@@ -257,6 +259,107 @@ std::optional<int> integer(const JsonValue *value)
 bool isObject(const JsonValue *value)
 {
     return value && value->isObject();
+}
+
+// A number's value; fallback when the value is no number (or one out of double's range).
+double number(const JsonValue *value, double fallback)
+{
+    if (!value || !value->isNumber())
+        return fallback;
+    const std::string_view t = value->text();
+    double x = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), x);
+    return error == std::errc() && std::isfinite(x) ? x : fallback;
+}
+
+// A whole number's value; fallback when the value is not one that fits.
+qint64 integer(const JsonValue *value, qint64 fallback)
+{
+    if (!value || !value->isNumber())
+        return fallback;
+    const std::string_view t = value->text();
+    qint64 n = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (error == std::errc() && end == t.data() + t.size())
+        return n;
+    // 1.0, 1e3: as a double when it is a whole number in range.
+    const double x = number(value, std::nan(""));
+    if (std::isfinite(x) && x == std::floor(x) && std::abs(x) < 9.0e15)
+        return qint64(x);
+    return fallback;
+}
+
+bool flag(const JsonValue &object, std::string_view name)
+{
+    const JsonValue *v = member(object, name);
+    return v && v->isBool() && v->toBool();
+}
+
+bool flag(const JsonValue *value)
+{
+    return value && value->isBool() && value->toBool();
+}
+
+QString text(const JsonValue *value);
+
+// Many members of an object, found in one walk over it: found[i] is the member named names[i],
+// or null.
+template<size_t N>
+struct Members
+{
+    Members(const JsonValue *object, const std::array<std::string_view, N> &names)
+    {
+        if (!object || !object->isObject())
+            return;
+        for (const JsonValue &m : object->children()) {
+            const std::string_view key = m.key();
+            for (size_t i = 0; i < N; ++i) {
+                if (!found[i] && key == names[i]) {
+                    found[i] = &m;
+                    break;
+                }
+            }
+        }
+    }
+    const JsonValue *operator[](size_t i) const { return found[i]; }
+    const JsonValue *found[N] = {};
+};
+
+// A string's bytes as written: its UTF-8.
+QByteArray utf8(const JsonValue *value)
+{
+    if (!value || !value->isString())
+        return {};
+    const std::string_view t = value->text();
+    return QByteArray(t.data(), qsizetype(t.size()));
+}
+
+// A text the writer wrote one character a byte (header names and values, HTTP versions): its
+// bytes again; a text with characters beyond Latin-1 (another program's) as UTF-8.
+QByteArray latin1(const JsonValue *value)
+{
+    if (!value || !value->isString())
+        return {};
+    const std::string_view t = value->text();
+    if (std::all_of(t.begin(), t.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QByteArray(t.data(), qsizetype(t.size()));
+    const QString text = QString::fromUtf8(t.data(), qsizetype(t.size()));
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; }))
+        return text.toLatin1();
+    return text.toUtf8();
+}
+
+// Base64 as HAR files hold it; false when it is not valid.
+bool fromBase64(const JsonValue *value, QByteArray *bytes)
+{
+    const QByteArray encoded = utf8(value);
+    auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    // Qt lets a lone last character pass, though it holds no whole byte.
+    const qsizetype digits = encoded.size() - (encoded.endsWith("==") ? 2 : encoded.endsWith('=') ? 1 : 0);
+    if (!decoded || digits % 4 == 1)
+        return false;
+    *bytes = *decoded;
+    return true;
 }
 
 
@@ -681,6 +784,16 @@ public:
             return started.isEmpty() ? QStringLiteral("has no start time (startedDateTime).")
                                      : QStringLiteral("has a start time that is not one: %1.").arg(quotedForMessage(started));
         r.recorded = when.toUTC();
+        m_started = r.recorded;
+        if (m_ours) {
+            // A row whose exchange started later than the row was recorded.
+            const QString recorded = text(entry, "_recorded");
+            const QDateTime at = QDateTime::fromString(recorded, Qt::ISODateWithMs);
+            if (!recorded.isEmpty() && (!at.isValid() || !recorded.contains(QLatin1Char('T'))))
+                return QStringLiteral("has a _recorded time that is not one: %1.").arg(quotedForMessage(recorded));
+            if (at.isValid())
+                r.recorded = at.toUTC();
+        }
 
         bool rebuilt = false;
         const JsonValue *postData = member(*request, "postData");
@@ -728,6 +841,129 @@ public:
         shareCommon(m_bytes, r.contentType);
         shareCommon(m_texts, r.doubt);
         shareCommon(m_texts, r.failure.text);
+        m_rebuilt = rebuilt;
+        return {};
+    }
+
+    // Whether the entry read last has a response that was observed: then it has an exchange.
+    static bool hasExchange(const JsonValue &entry)
+    {
+        const JsonValue *response = member(entry, "response");
+        return isObject(response) && !flag(*response, "_notObserved");
+    }
+
+    // The exchange of the entry read last by read() into row; on a fault, returns what is wrong.
+    QString readExchange(const JsonValue &entry, const HarRow &row, Exchange *x) const
+    {
+        const RequestRecord &r = row.request;
+        enum { ResourceType, InFrame, Response, RemoteAddress, ServerIp, EntryError, Canceled, Unfinished, Timings, Messages };
+        static constexpr std::array<std::string_view, 10> kEntry{"_resourceType", "_inFrame", "response", "_remoteAddress",
+                                                                 "serverIPAddress", "_error", "_canceled", "_unfinished",
+                                                                 "timings", "_webSocketMessages"};
+        const Members<10> e(&entry, kEntry);
+        const QString resourceType = text(e[ResourceType]);
+        x->kind = resourceType.isEmpty() ? ExchangeKind::Document : exchangeKindFromResourceType(resourceType.toLatin1());
+        x->xhr = resourceType.compare(QLatin1String("xhr"), Qt::CaseInsensitive) == 0;
+        if (x->kind == ExchangeKind::Document && flag(e[InFrame]))
+            x->kind = ExchangeKind::Frame;
+        x->window = r.window;
+        x->started = m_started;
+
+        enum { OwnUrl, Url, OwnMethod, HttpVersion, Headers, OwnBody, BodyDoubt };
+        static constexpr std::array<std::string_view, 7> kRequest{"_url", "url", "_method", "httpVersion", "headers",
+                                                                  "_postData", "_bodyDoubt"};
+        const Members<7> q(member(entry, "request"), kRequest); // read() found it
+        const JsonValue *url = q[OwnUrl] && q[OwnUrl]->isString() ? q[OwnUrl] : q[Url];
+        // The row keeps the same bytes where its address is UTF-8 (as it is on Unix): shared.
+        x->url = utf8(url);
+        if (x->url == row.url)
+            x->url = row.url;
+        x->method = q[OwnMethod] && q[OwnMethod]->isString() ? latin1(q[OwnMethod]) : r.method;
+        x->httpVersion = latin1(q[HttpVersion]);
+        if (const QString fault = readHeaders(q[Headers], &x->requestHeaders); !fault.isEmpty())
+            return fault;
+        x->requestBody = r.body;
+        if (const JsonValue *sent = q[OwnBody]; isObject(sent)) {
+            if (text(*sent, "encoding") == QLatin1String("base64")) {
+                if (!fromBase64(member(*sent, "text"), &x->requestBody))
+                    return QStringLiteral("has a request body (_postData) that is not valid base64.");
+            } else {
+                x->requestBody = utf8(member(*sent, "text"));
+            }
+        }
+        x->requestBodyDoubt = text(q[BodyDoubt]);
+        if (x->requestBodyDoubt.isEmpty() && m_rebuilt)
+            x->requestBodyDoubt = QStringLiteral("The body was rebuilt from its fields.");
+
+        if (isObject(e[Response])) {
+            enum { Status, Received, StatusText, Version, ResponseHeaders, Content, Transfer, HeadersSize, BodySize,
+                   Redirect, Error };
+            static constexpr std::array<std::string_view, 11> kResponse{
+                "status", "_received", "statusText", "httpVersion", "headers", "content", "_transferSize",
+                "headersSize", "bodySize", "redirectURL", "_error"};
+            const Members<11> s(e[Response], kResponse);
+            ExchangeResponse &got = x->response;
+            got.status = int(integer(s[Status], 0));
+            got.received = s[Received] && s[Received]->isBool() ? s[Received]->toBool() : (m_ours || got.status > 0);
+            got.statusText = latin1(s[StatusText]);
+            got.httpVersion = latin1(s[Version]);
+            if (const QString fault = readHeaders(s[ResponseHeaders], &got.headers); !fault.isEmpty())
+                return fault;
+            if (isObject(s[Content])) {
+                enum { MimeType, Text, Encoding, Size, SizeUnknown, Comment };
+                static constexpr std::array<std::string_view, 6> kContent{"mimeType", "text", "encoding", "size",
+                                                                          "_sizeUnknown", "comment"};
+                const Members<6> c(s[Content], kContent);
+                got.mimeType = latin1(c[MimeType]);
+                got.bodyKnown = c[Text] && c[Text]->isString();
+                if (got.bodyKnown) {
+                    if (text(c[Encoding]) == QLatin1String("base64")) {
+                        if (!fromBase64(c[Text], &got.body))
+                            return QStringLiteral("has a response body that is not valid base64.");
+                    } else {
+                        got.body = utf8(c[Text]);
+                    }
+                }
+                const qint64 size = integer(c[Size], -1);
+                got.bodySize = flag(c[SizeUnknown]) || size < 0 ? -1 : size;
+                got.bodyNote = text(c[Comment]);
+            }
+            const qint64 transfer = integer(s[Transfer], -1);
+            const qint64 headersSize = integer(s[HeadersSize], -1);
+            const qint64 bodySize = integer(s[BodySize], -1);
+            constexpr qint64 kMost = qint64(1) << 53; // more than any file holds, and no overflow when added
+            got.encodedSize = transfer >= 0                                                     ? transfer
+                : headersSize >= 0 && bodySize >= 0 && headersSize < kMost && bodySize < kMost ? headersSize + bodySize
+                                                                                                : -1;
+            got.redirectUrl = utf8(s[Redirect]);
+            x->error = text(s[Error]);
+        }
+        const JsonValue *remote = e[RemoteAddress];
+        x->response.remoteAddress = latin1(remote && remote->isString() ? remote : e[ServerIp]);
+        if (x->error.isEmpty())
+            x->error = text(e[EntryError]);
+        x->canceled = flag(e[Canceled]);
+        x->finished = !flag(e[Unfinished]);
+        if (isObject(e[Timings]))
+            readTimings(*e[Timings], &x->timings);
+        if (const JsonValue *messages = e[Messages]; messages && messages->isArray()) {
+            x->messages.reserve(messages->size());
+            for (const JsonValue &m : messages->children()) {
+                WebSocketMessage message;
+                message.sent = text(m, "type") == QLatin1String("send");
+                message.time = number(member(m, "time"), 0);
+                message.opcode = int(integer(member(m, "opcode"), 1));
+                const JsonValue *data = member(m, "data");
+                if (message.opcode != 1 || text(m, "_encoding") == QLatin1String("base64")) {
+                    if (!fromBase64(data, &message.data))
+                        return QStringLiteral("has a WebSocket message that is not valid base64.");
+                } else {
+                    message.data = utf8(data);
+                }
+                message.size = integer(member(m, "_size"), message.data.size());
+                x->messages.append(std::move(message));
+            }
+        }
         return {};
     }
 
@@ -779,6 +1015,45 @@ private:
         }
     }
 
+    static QString readHeaders(const JsonValue *headers, QList<HttpHeader> *into)
+    {
+        if (!headers || headers->isNull())
+            return {};
+        if (!headers->isArray())
+            return QStringLiteral("has headers that are not a list.");
+        into->reserve(headers->size());
+        for (const JsonValue &h : headers->children())
+            into->append({latin1(member(h, "name")), latin1(member(h, "value"))});
+        return {};
+    }
+
+    static void readTimings(const JsonValue &timings, ExchangeTimings *t)
+    {
+        const auto ms = [&timings](const char *name) {
+            const double x = number(member(timings, name), -1);
+            return x < 0 ? -1 : x;
+        };
+        t->blocked = ms("blocked");
+        t->dns = ms("dns");
+        t->connect = ms("connect");
+        t->ssl = ms("ssl");
+        t->send = ms("send");
+        t->wait = ms("wait");
+        t->receive = ms("receive");
+        // Ours: the ones HAR requires, written as 0 where they were not measured.
+        if (const JsonValue *unknown = member(timings, "_notMeasured"); unknown && unknown->isArray()) {
+            for (const JsonValue &name : unknown->children()) {
+                const QString what = text(&name);
+                if (what == QLatin1String("send"))
+                    t->send = -1;
+                else if (what == QLatin1String("wait"))
+                    t->wait = -1;
+                else if (what == QLatin1String("receive"))
+                    t->receive = -1;
+            }
+        }
+    }
+
     static QString readBody(const JsonValue &postData, RequestRecord *r, bool *rebuilt)
     {
         r->contentType = text(postData, "mimeType").toLatin1();
@@ -789,13 +1064,8 @@ private:
             if (encoding.isEmpty()) {
                 r->body = QByteArray(bodyText->text().data(), qsizetype(bodyText->text().size()));
             } else if (encoding == QLatin1String("base64")) {
-                const QByteArray encoded = text(bodyText).toLatin1();
-                auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
-                // Qt lets a lone last character pass, though it holds no whole byte.
-                const qsizetype digits = encoded.size() - (encoded.endsWith("==") ? 2 : encoded.endsWith('=') ? 1 : 0);
-                if (!decoded || digits % 4 == 1)
+                if (!fromBase64(bodyText, &r->body))
                     return QStringLiteral("has a body that is not valid base64.");
-                r->body = *decoded;
             } else {
                 return QStringLiteral("has a body in an encoding this program cannot read: %1.").arg(quotedForMessage(encoding));
             }
@@ -813,6 +1083,9 @@ private:
     QSet<QByteArray> m_bytes;
     QSet<QString> m_texts;
     bool m_redacted = false;
+    // Of the entry read last.
+    QDateTime m_started;
+    bool m_rebuilt = false;
 };
 
 HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progress, const QString &subject)
@@ -820,11 +1093,13 @@ HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progr
     HarReadResult result;
     auto failed = [&result, &subject](const QString &fault) {
         result.rows.clear();
+        result.exchanges.clear();
         result.error = QStringLiteral("%1 is not a HAR file: %2").arg(subject, fault);
         return result;
     };
     auto cancelled = [&result, &subject] {
         result.rows.clear();
+        result.exchanges.clear();
         result.error = QStringLiteral("%1 was not read: the reading was cancelled.").arg(subject);
         return result;
     };
@@ -861,13 +1136,32 @@ HarReadResult readDocument(QByteArrayView document, const HarReadProgress &progr
         if (!entry.parse(document, from, to, &parsed))
             return failed(number + QStringLiteral("is not valid JSON (%1).")
                                        .arg(syntaxReason(parsed.Code(), qsizetype(parsed.Offset()), document)));
-        const bool page = !outlined.anyResourceType || text(entry.root(), "_resourceType") == QLatin1String("document");
-        if (page) {
-            HarRow row;
-            const QString entryFault = reader.read(entry.root(), &row);
-            if (!entryFault.isEmpty())
+        const JsonValue &root = entry.root();
+        // Ours say which entries are not rows; another program's pages are its rows.
+        bool listRow = true;
+        if (result.ours) {
+            const JsonValue *inList = member(root, "_listRow");
+            listRow = !inList || !inList->isBool() || inList->toBool();
+        } else {
+            listRow = !outlined.anyResourceType || text(root, "_resourceType") == QLatin1String("document");
+        }
+        HarRow row;
+        QString entryFault = reader.read(root, &row);
+        Exchange exchange;
+        const bool hasExchange = !listRow || EntryReader::hasExchange(root);
+        if (entryFault.isEmpty() && hasExchange)
+            entryFault = reader.readExchange(root, row, &exchange);
+        if (!entryFault.isEmpty()) {
+            // Another program's resources were once passed over unread: one that cannot be read still is.
+            if (listRow || result.ours)
                 return failed(number + entryFault);
+            ++result.skipped;
+        } else if (listRow) {
+            if (hasExchange)
+                row.exchange = exchange;
             result.rows.append(std::move(row));
+        } else {
+            result.exchanges.append(exchange);
         }
         const qint64 done = to;
         if (progress && (done - reported >= step || i + 1 - reportedEntry >= kEntriesStep)) {

@@ -373,3 +373,107 @@ RedactedRequest redactRequest(const QByteArray &url, const RequestRecord &reques
     out.request.body = redactBody(request.body, request.contentType, &out.taken, request.form);
     return out;
 }
+
+namespace {
+
+// "name=value; name2=value2" with each value taken out.
+QByteArray redactCookieHeader(const QByteArray &value, QStringList *taken)
+{
+    QByteArray out;
+    for (const QByteArray &pair : value.split(';')) {
+        if (!out.isEmpty())
+            out += ';';
+        const qsizetype eq = pair.indexOf('=');
+        if (eq < 0 || eq + 1 == pair.size()) {
+            out += pair;
+            continue;
+        }
+        out += pair.left(eq + 1) + kRedactedMark;
+        taken->append(QStringLiteral("cookie: ") + QString::fromLatin1(pair.left(eq).trimmed()));
+    }
+    return out;
+}
+
+// "name=value; Path=/; HttpOnly": the value taken out, the attributes kept.
+QByteArray redactSetCookie(const QByteArray &value, QStringList *taken)
+{
+    qsizetype end = value.indexOf(';');
+    if (end < 0)
+        end = value.size();
+    const qsizetype eq = value.indexOf('=');
+    if (eq < 0 || eq >= end) {
+        // No name: the whole pair is the value.
+        if (end == 0)
+            return value;
+        taken->append(QStringLiteral("set-cookie"));
+        return kRedactedMark + value.mid(end);
+    }
+    if (eq + 1 == end)
+        return value;
+    taken->append(QStringLiteral("set-cookie: ") + QString::fromLatin1(value.left(eq).trimmed()));
+    return value.left(eq + 1) + kRedactedMark + value.mid(end);
+}
+
+bool headerIs(const QByteArray &name, QLatin1String wanted)
+{
+    return QLatin1String(name).trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+// The headers' secret values taken out; where says which side they are of ("header: ",
+// "response header: ").
+QList<HttpHeader> redactHeaders(const QList<HttpHeader> &headers, const QString &where, QStringList *taken)
+{
+    QList<HttpHeader> out = headers;
+    for (HttpHeader &h : out) {
+        if (h.value.isEmpty())
+            continue;
+        if (headerIs(h.name, QLatin1String("cookie"))) {
+            h.value = redactCookieHeader(h.value, taken);
+        } else if (headerIs(h.name, QLatin1String("set-cookie"))) {
+            h.value = redactSetCookie(h.value, taken);
+        } else if (headerIs(h.name, QLatin1String("authorization")) || headerIs(h.name, QLatin1String("proxy-authorization"))) {
+            const QByteArray trimmed = h.value.trimmed();
+            const qsizetype space = trimmed.indexOf(' ');
+            h.value = space > 0 ? trimmed.left(space + 1) + kRedactedMark : QByteArray(kRedactedMark);
+            taken->append(where + QString::fromLatin1(h.name));
+        } else if (isSecretHeader(h.name)) {
+            h.value = kRedactedMark;
+            taken->append(where + QString::fromLatin1(h.name));
+        } else if (headerIs(h.name, QLatin1String("referer")) || headerIs(h.name, QLatin1String("location"))) {
+            h.value = redactUrl(h.value, taken);
+        }
+    }
+    return out;
+}
+
+QByteArray headerValue(const QList<HttpHeader> &headers, QLatin1String name)
+{
+    for (const HttpHeader &h : headers)
+        if (headerIs(h.name, name))
+            return h.value;
+    return {};
+}
+
+} // namespace
+
+Exchange redactExchange(const Exchange &exchange, QStringList *taken, const QByteArray &contentType)
+{
+    Exchange out = exchange;
+    out.url = redactUrl(exchange.url, taken);
+    out.requestHeaders = redactHeaders(exchange.requestHeaders, QStringLiteral("header: "), taken);
+    const QByteArray sentType = headerValue(exchange.requestHeaders, QLatin1String("content-type"));
+    out.requestBody = redactBody(exchange.requestBody, sentType.isEmpty() ? contentType : sentType, taken);
+    ExchangeResponse &response = out.response;
+    response.headers = redactHeaders(exchange.response.headers, QStringLiteral("response header: "), taken);
+    response.redirectUrl = redactUrl(exchange.response.redirectUrl, taken);
+    if (response.bodyKnown) {
+        QStringList fromBody;
+        response.body = redactBody(exchange.response.body, exchange.response.mimeType, &fromBody);
+        for (const QString &what : std::as_const(fromBody))
+            taken->append(QStringLiteral("response ") + what);
+        if (response.body.size() != exchange.response.body.size() && response.bodySize >= 0)
+            response.bodySize += response.body.size() - exchange.response.body.size();
+    }
+    taken->removeDuplicates();
+    return out;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/exchange.h"
 #include "core/requestrecord.h"
 
 #include <QByteArray>
@@ -48,3 +49,15 @@ struct RedactedRequest
     QStringList taken; // what was taken out, in the order found; empty when nothing was
 };
 RedactedRequest redactRequest(const QByteArray &url, const RequestRecord &request);
+
+// An exchange as a file without secrets holds it: a Cookie header keeps its cookies' names and a
+// Set-Cookie header its cookie's name and attributes, with the values taken out; an Authorization
+// or Proxy-Authorization header keeps its scheme ("Bearer [REDACTED]"); other secret headers are
+// taken out whole. The secret parameters of its addresses (its own, a Referer, a Location, the
+// redirect) go, and the secret fields of its request body and of a response body that is a form
+// or JSON, read as their Content-Types say (the response's sizes then are of the text kept). A
+// WebSocket's messages are kept as they are: nothing tells which of their bytes are secret. What
+// was taken out is added to taken: "cookie: <name>", "set-cookie: <name>", "header: <name>",
+// "response header: <name>", "query: <name>", "body: <name>", "response body: <name>". A request
+// body is read as its Content-Type header says, else as contentType (its row's) says.
+Exchange redactExchange(const Exchange &exchange, QStringList *taken, const QByteArray &contentType = {});

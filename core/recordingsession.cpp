@@ -517,6 +517,7 @@ quint64 RecordingSession::beginImport(ImportMode mode)
     const quint64 batch = m_nextBatch++;
     Import &import = m_imports[batch];
     import.mode = mode;
+    import.firstNewId = m_nextId;
     if (mode == ImportMode::Replace) {
         // The empty last row is not one of them: the batch's first row takes it.
         const int kept = lastRowIsEmpty() ? rows() - 1 : rows();
@@ -545,25 +546,61 @@ void RecordingSession::importSlice(quint64 batch, QList<SessionRow> slice)
         return;
     Import &import = found->second;
     qsizetype from = 0;
+    // Each row's exchange is tied to it once the followers know of the row.
+    std::vector<std::pair<quint64, PackedExchange>> ties;
     if (lastRowIsEmpty()) {
         const int last = rows() - 1;
         putRow(last, slice.first());
         import.ids.push_back(rowAt(last).id);
+        if (slice.first().exchange)
+            ties.emplace_back(rowAt(last).id, std::move(slice.first().exchange));
         changed(last, UrlTextChanged | PostTextChanged | DoubtChanged | SummaryChanged | FailureChanged | FormChanged);
         from = 1;
     }
     const int count = int(slice.size() - from);
-    if (count <= 0)
-        return;
-    const int first = rows();
-    tell([first, count](RequestListFollower *f) { f->rowsAboutToBeInserted(first, first + count - 1); });
-    for (qsizetype i = from; i < slice.size(); ++i) {
-        m_rows.push_back(newRow());
-        putRow(rows() - 1, slice[i]);
-        import.ids.push_back(m_rows.back().id);
-        slice[i] = SessionRow(); // let go of the source's copy now
+    if (count > 0) {
+        const int first = rows();
+        tell([first, count](RequestListFollower *f) { f->rowsAboutToBeInserted(first, first + count - 1); });
+        for (qsizetype i = from; i < slice.size(); ++i) {
+            m_rows.push_back(newRow());
+            putRow(rows() - 1, slice[i]);
+            import.ids.push_back(m_rows.back().id);
+            if (slice[i].exchange)
+                ties.emplace_back(m_rows.back().id, std::move(slice[i].exchange));
+            slice[i] = SessionRow(); // let go of the source's copy now
+        }
+        tell([first, count](RequestListFollower *f) { f->rowsInserted(first, first + count - 1); });
     }
-    tell([first, count](RequestListFollower *f) { f->rowsInserted(first, first + count - 1); });
+    for (auto &[rowId, exchange] : ties) {
+        Exchange x = exchange.unpack();
+        exchange = {};
+        x.rowId = rowId;
+        addExchange(std::move(x));
+    }
+}
+
+void RecordingSession::importExchanges(quint64 batch, QList<PackedExchange> exchanges)
+{
+    const auto found = m_imports.find(batch);
+    if (found == m_imports.end())
+        return;
+    for (PackedExchange &packed : exchanges) {
+        Exchange x = packed.unpack();
+        packed = {};
+        x.rowId = 0;
+        found->second.exchanges.push_back(addExchange(std::move(x)));
+    }
+}
+
+template<typename Keep>
+void RecordingSession::dropOffListExchanges(Keep keep)
+{
+    const auto before = m_exchanges.size();
+    m_exchanges.erase(std::remove_if(m_exchanges.begin(), m_exchanges.end(),
+                                     [&keep](const Exchange &x) { return x.rowId == 0 && !keep(x); }),
+                      m_exchanges.end());
+    if (m_exchanges.size() != before)
+        emit exchangesReset();
 }
 
 void RecordingSession::cancelImport(quint64 batch)
@@ -572,8 +609,13 @@ void RecordingSession::cancelImport(quint64 batch)
     if (found == m_imports.end())
         return;
     const std::vector<quint64> ids = std::move(found->second.ids);
+    std::vector<quint64> exchanges = std::move(found->second.exchanges);
     m_imports.erase(found);
     remove(QList<quint64>(ids.begin(), ids.end()));
+    if (!exchanges.empty()) {
+        std::sort(exchanges.begin(), exchanges.end());
+        dropOffListExchanges([&exchanges](const Exchange &x) { return !std::binary_search(exchanges.begin(), exchanges.end(), x.id); });
+    }
 }
 
 void RecordingSession::finishImport(quint64 batch)
@@ -582,9 +624,13 @@ void RecordingSession::finishImport(quint64 batch)
     if (found == m_imports.end())
         return;
     const QList<quint64> replaced = std::move(found->second.replaced);
+    const bool replace = found->second.mode == ImportMode::Replace;
+    const quint64 firstNewId = found->second.firstNewId;
     m_imports.erase(found);
     if (!replaced.isEmpty())
         remove(replaced);
+    if (replace)
+        dropOffListExchanges([firstNewId](const Exchange &x) { return x.id >= firstNewId; });
 }
 
 void RecordingSession::importRows(QList<SessionRow> rows)

@@ -35,6 +35,8 @@ struct SessionRow
     RequestRecord request;
     QByteArray postText;         // a POST text written by hand; used when postFollowsBody is false
     bool postFollowsBody = true; // the POST text is made from the request's body
+    // The row's exchange, read back with it: tied to the row when the row goes in. Null for none.
+    PackedExchange exchange{};
 };
 
 // The recording: every row of the list, and the only thing that changes them. Writers name rows
@@ -142,8 +144,13 @@ public:
     // go on being recorded: each slice goes at the end of the list as it is then, so that a
     // navigation recorded meanwhile keeps its own row. Cancelling removes exactly the batch's
     // rows; finishing a Replace removes the rows that were there when the batch began.
+    // A row's exchange (SessionRow::exchange) is tied to the row it goes into; the exchanges of
+    // a Replace batch replace those that are not rows' too (page scripts', WebSockets').
     quint64 beginImport(ImportMode mode);
     void importSlice(quint64 batch, QList<SessionRow> slice);
+    // Exchanges read back that are not rows of the list (their rowId is not looked at), added as
+    // part of the batch: cancelling it takes them out again.
+    void importExchanges(quint64 batch, QList<PackedExchange> exchanges);
     void cancelImport(quint64 batch);
     void finishImport(quint64 batch);
     // A whole batch at once (a journal restored), added at the end.
@@ -199,6 +206,8 @@ private:
         ImportMode mode = ImportMode::Add;
         std::vector<quint64> ids;      // the batch's rows, in order
         QList<quint64> replaced;       // a Replace: the rows there were when it began
+        std::vector<quint64> exchanges; // the batch's exchanges that are not rows'
+        quint64 firstNewId = 0;         // a Replace: exchanges of ids below it were there before
     };
 
     Row &rowAt(int row) { return m_rows[size_t(row)]; }
@@ -215,6 +224,9 @@ private:
     void shareCommon(QByteArray &bytes);
     void changed(int row, unsigned changes);
     void takeExchanges(Removed &into, bool all);
+    // Drops the exchanges that are not rows' and that keep says to.
+    template<typename Keep>
+    void dropOffListExchanges(Keep keep);
     int exchangeIndex(quint64 id) const;
 
     template<typename Call>

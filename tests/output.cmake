@@ -16,7 +16,8 @@ ts_add_test(NAME tst_harwriter SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_harwriter
 
 # A HAR file of every kind of row, checked by the npm package har-validator (installed into the
 # build tree by the test when missing).
-add_executable(har_sample ${CMAKE_CURRENT_SOURCE_DIR}/har_sample.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/harfixtures.h)
+add_executable(har_sample ${CMAKE_CURRENT_SOURCE_DIR}/har_sample.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/harfixtures.h
+               ${CMAKE_CURRENT_SOURCE_DIR}/support/exchangefixtures.h)
 target_link_libraries(har_sample PRIVATE ts_build_options ts_urllist ts_webview)
 add_test(NAME har_validator COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/validate_har.sh ${CMAKE_BINARY_DIR}/npm
          $<TARGET_FILE:har_sample> ${CMAKE_CURRENT_BINARY_DIR}/sample.har)

@@ -11,6 +11,7 @@
 #include "core/harreader.h"
 #include "core/harwriter.h"
 #include "core/listcolumn.h"
+#include "core/recordingsession.h"
 #include "core/requestlistmodel.h"
 
 #include <QAction>
@@ -203,6 +204,21 @@ private slots:
         QCOMPARE(list()->RowDoubt(2), QStringLiteral("Read from a HAR file written by WebInspector."));
         QCOMPARE(list()->RowDoubt(3),
                  QStringLiteral("Read from a HAR file written by WebInspector; the body was rebuilt from its fields."));
+        // Each page has its response; the file's other resources are in the session apart from the rows.
+        const RecordingSession &session = *list()->session();
+        for (int row = 0; row < 3; ++row) {
+            const Exchange *page = session.exchangeOfRow(session.idAt(row));
+            QVERIFY(page);
+            QCOMPARE(page->url, session.url(row));
+            QCOMPARE(page->response.status, 200);
+        }
+        QByteArrayList others;
+        for (const Exchange &x : session.exchanges())
+            if (x.rowId == 0)
+                others << x.url;
+        QCOMPARE(others, (QByteArrayList{"https://shop.example/site.css", "https://shop.example/app.js",
+                                         "https://shop.example/logo.png", "https://shop.example/api/track",
+                                         "https://shop.example/f.woff2"}));
     }
 
     void aFileThatCannotBeReadLeavesTheList_data()

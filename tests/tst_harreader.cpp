@@ -1,5 +1,6 @@
 // Reading a HAR file back into rows: our own files whole, the pages of other programs' files,
 // and files that are damaged or large. It links the core library and Qt Core only.
+#include "tests/support/exchangefixtures.h"
 #include "tests/support/harfixtures.h"
 #include "tests/support/sanitizer.h"
 #include "core/harreader.h"
@@ -233,6 +234,128 @@ private slots:
         QCOMPARE(read.rows[0].request.form.passwordFields, QStringList());
     }
 
+    // Rows with their exchanges, and the page scripts' requests and WebSockets between them:
+    // written, read and written again, the same exchanges and the same bytes.
+    void exchangesComeBackWhole()
+    {
+        const QList<HarRow> rows = exchangefixture::rows();
+        const QByteArray written = harDocument(exchangefixture::entries());
+        const HarReadResult read = readHar(written);
+        QCOMPARE(read.error, QString());
+        QVERIFY(read.ours);
+        QCOMPARE(read.rows.size(), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(read.rows[i].url, rows[i].url);
+            QCOMPARE(bool(read.rows[i].exchange), bool(rows[i].exchange));
+            QVERIFY(read.rows[i].listRow);
+            QCOMPARE(read.rows[i].request.recorded, rows[i].request.recorded);
+            QCOMPARE(read.rows[i].request.frame, rows[i].request.frame);
+            QCOMPARE(read.rows[i].request.window, rows[i].request.window);
+            QCOMPARE(read.rows[i].request.body, rows[i].request.body);
+            const Exchange got = read.rows[i].exchange.unpack();
+            const Exchange expected = rows[i].exchange.unpack();
+            QCOMPARE(got.response, expected.response);
+            QCOMPARE(got.timings, expected.timings);
+            QCOMPARE(got.requestHeaders, expected.requestHeaders);
+            QVERIFY2(got == expected, qPrintable(QStringLiteral("row %1").arg(i)));
+        }
+        // In the file's order, which is the order they started in.
+        const QList<PackedExchange> others{exchangefixture::scriptFetch(), exchangefixture::webSocket()};
+        QCOMPARE(read.exchanges.size(), others.size());
+        for (qsizetype i = 0; i < others.size(); ++i) {
+            const Exchange got = read.exchanges[i].unpack();
+            const Exchange expected = others[i].unpack();
+            QCOMPARE(got.messages, expected.messages);
+            QCOMPARE(got.response, expected.response);
+            QVERIFY2(got == expected, qPrintable(QStringLiteral("exchange %1").arg(i)));
+        }
+        QCOMPARE(harDocument(harEntries(read.rows, read.exchanges)), written);
+    }
+
+    // What the file keeps of an exchange in memory gives back every member.
+    void packedExchangesKeepEveryMember()
+    {
+        for (const Exchange &x : {exchangefixture::everyMember(), exchangefixture::webSocket(), Exchange()}) {
+            const PackedExchange packed(x);
+            QCOMPARE(packed.unpack(), x);
+        }
+        QVERIFY(!PackedExchange());
+        QVERIFY(PackedExchange(Exchange()));
+    }
+
+    // A browser's file: its pages are rows with their responses, its other entries exchanges
+    // apart, typed by "_resourceType"; one of them that cannot be read is passed over.
+    void browserExchanges()
+    {
+        const QByteArray page = entry("https://a.test/", j(",'_resourceType':'document','serverIPAddress':'[::1]',"
+            "'timings':{'blocked':1.5,'dns':-1,'ssl':-1,'connect':-1,'send':0.2,'wait':30.25,'receive':2,'_blocked_queueing':1},"
+            "'response':{'status':200,'statusText':'','httpVersion':'http/2.0','_transferSize':812,'headersSize':-1,'bodySize':-1,"
+            "'headers':[{'name':'content-type','value':'text/html; charset=windows-1252'},{'name':'x-note','value':'caf\u00e9'}],"
+            "'cookies':[],'redirectURL':'','content':{'size':5,'mimeType':'text/html','compression':3,'text':'PGI+6Q==','encoding':'base64'}}"),
+            j("'method':'GET','httpVersion':'http/2.0','headers':[{'name':':path','value':'/'},{'name':'cookie','value':'a=1'}]"));
+        const QByteArray xhr = entry("https://a.test/api", j(",'_resourceType':'xhr','response':{'status':0,'_error':'net::ERR_ABORTED',"
+                                                             "'content':{'size':0,'mimeType':'x-unknown'}}"),
+                                     j("'method':'POST','postData':{'mimeType':'text/plain','text':'ping'}"));
+        const QByteArray ws = entry("wss://a.test/socket", j(",'_resourceType':'websocket','response':{'status':101,'content':{'size':0}},"
+            "'_webSocketMessages':[{'type':'send','time':1772600767.5,'opcode':1,'data':'{\\'op\\':1}'},"
+            "{'type':'receive','time':1772600768.25,'opcode':2,'data':'AP8='}]"));
+        const QByteArray image = entry("https://a.test/i.png", j(",'_resourceType':'image','response':{'status':200,'content':"
+                                                                 "{'size':2,'mimeType':'image/png','text':'iVA=','encoding':'base64'}}"));
+        const QByteArray broken = entry("https://a.test/s.js", j(",'_resourceType':'script','response':{'status':200,'content':"
+                                                                 "{'size':1,'text':'A','encoding':'base64'}}"));
+        const HarReadResult read = readHar(otherHar(page + ',' + xhr + ',' + broken + ',' + ws + ',' + image, "WebInspector"));
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.skipped, 1);
+        QCOMPARE(read.rows.size(), 1);
+        QCOMPARE(read.rows[0].url, QByteArray("https://a.test/"));
+        QCOMPARE(read.rows[0].request.doubt, QStringLiteral("Read from a HAR file written by WebInspector."));
+
+        const Exchange doc = read.rows[0].exchange.unpack();
+        QCOMPARE(doc.kind, ExchangeKind::Document);
+        QCOMPARE(doc.url, QByteArray("https://a.test/"));
+        QCOMPARE(doc.started, utcDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)));
+        QCOMPARE(doc.httpVersion, QByteArray("http/2.0"));
+        QCOMPARE(doc.requestHeaders, (QList<HttpHeader>{{":path", "/"}, {"cookie", "a=1"}}));
+        QVERIFY(doc.response.received);
+        QCOMPARE(doc.response.status, 200);
+        QCOMPARE(doc.response.headers[1].value, QByteArray("caf\xe9")); // one character a byte, as written
+        QCOMPARE(doc.response.body, QByteArray("<b>\xe9"));
+        QVERIFY(doc.response.bodyKnown);
+        QCOMPARE(doc.response.bodySize, 5);
+        QCOMPARE(doc.response.encodedSize, 812);
+        QCOMPARE(doc.response.remoteAddress, QByteArray("[::1]"));
+        QCOMPARE(doc.timings, exchangefixture::timings(1.5, -1, -1, -1, 0.2, 30.25, 2));
+        QVERIFY(doc.finished);
+
+        QCOMPARE(read.exchanges.size(), 3);
+        const Exchange aborted = read.exchanges[0].unpack();
+        QCOMPARE(aborted.kind, ExchangeKind::FetchXhr);
+        QVERIFY(aborted.xhr);
+        QCOMPARE(aborted.method, QByteArray("POST"));
+        QCOMPARE(aborted.requestBody, QByteArray("ping"));
+        QVERIFY(!aborted.response.received);
+        QCOMPARE(aborted.error, QStringLiteral("net::ERR_ABORTED"));
+        QVERIFY(!aborted.response.bodyKnown);
+        QCOMPARE(aborted.timings, ExchangeTimings());
+
+        const Exchange socket = read.exchanges[1].unpack();
+        QCOMPARE(socket.kind, ExchangeKind::WebSocket);
+        QCOMPARE(socket.response.status, 101);
+        const QList<WebSocketMessage> messages{{true, 1772600767.5, 1, "{\"op\":1}", 8},
+                                               {false, 1772600768.25, 2, QByteArray("\0\xff", 2), 2}};
+        QCOMPARE(socket.messages, messages);
+
+        const Exchange png = read.exchanges[2].unpack();
+        QCOMPARE(png.kind, ExchangeKind::Other);
+        QCOMPARE(png.response.body, QByteArray("\x89P"));
+
+        // Saved by us and read again: the same exchanges, the rows' and the others.
+        const HarReadResult again = readHar(harDocument(harEntries(read.rows, read.exchanges)));
+        QCOMPARE(again.error, QString());
+        QCOMPARE(again.rows[0].exchange.unpack(), doc);
+        QCOMPARE(again.exchanges, read.exchanges);
+    }
+
     // The file the list of every kind of row was saved as before the reader existed.
     void savedFileReadsBackToItsBytes()
     {
@@ -414,6 +537,23 @@ private slots:
         QTest::newRow("unknown encoding") << otherHar(postEntry("http://a.test/", j("{'text':'x','encoding':'rot13'}")))
                                           << "encoding this program cannot read: \"rot13\"";
         QTest::newRow("postData not an object") << otherHar(postEntry("http://a.test/", "\"x\"")) << "postData that is not an object";
+        const QByteArray exchanges = harDocument(exchangefixture::entries());
+        QTest::newRow("our response body, bad base64")
+            << QByteArray(exchanges).replace(exchangefixture::binaryBody().toBase64(), "AP/+g")
+            << "entry 1 has a response body that is not valid base64.";
+        QTest::newRow("our WebSocket message, bad base64") << QByteArray(exchanges).replace("AAH//g==", "AAH//g=*")
+                                                           << "entry 3 has a WebSocket message that is not valid base64.";
+        QTest::newRow("our script's request, no method")
+            << QByteArray(exchanges).replace(j("'method':'POST','postData':{'mimeType':'application/json'"),
+                                             j("'method':'','postData':{'mimeType':'application/json'"))
+            << "entry 2 has no request method.";
+        QTest::newRow("a browser's page, bad base64")
+            << otherHar(entry("http://a.test/", j(",'_resourceType':'document','response':{'status':200,'content':"
+                                                  "{'size':1,'text':'A','encoding':'base64'}}")))
+            << "entry 1 has a response body that is not valid base64.";
+        QTest::newRow("headers not a list")
+            << otherHar(entry("http://a.test/", j(",'response':{'status':200,'headers':{}}")))
+            << "entry 1 has headers that are not a list.";
     }
     void badFiles()
     {
@@ -426,6 +566,7 @@ private slots:
         QVERIFY2(read.error.startsWith(QStringLiteral("\"list.har\" is not a HAR file: ")), qPrintable(read.error));
         QVERIFY2(read.error.contains(fault), qPrintable(read.error));
         QVERIFY(read.rows.isEmpty());
+        QVERIFY(read.exchanges.isEmpty());
     }
 
     void missingFile()
@@ -517,9 +658,10 @@ private slots:
         QVERIFY(calls >= 100);
         // Building the whole document first took 829 MB for a smaller file of this kind. Under
         // AddressSanitizer every allocation carries its guard zones and freed memory is held back,
-        // so the bound is the shipped program's: the sanitized run checks the reading only.
+        // so the bound is the shipped program's: the sanitized run checks the reading only. Rows
+        // grew by a failure and a form's facts (about 65 bytes each): 554 MB before, 619 MB after.
         if constexpr (!kAddressSanitizer)
-            QVERIFY2(peak - before < 600, qPrintable(QStringLiteral("%1 MB").arg(peak - before)));
+            QVERIFY2(peak - before < 660, qPrintable(QStringLiteral("%1 MB").arg(peak - before)));
     }
 
     // 200 MB of file in a few large bodies, as uploads make them.

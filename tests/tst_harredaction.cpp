@@ -1,5 +1,6 @@
 // A HAR file saved without secrets: no secret byte is left in it, what was taken out is listed,
 // everything else is as a file with its secrets holds it, and the file opens again with its marks.
+#include "tests/support/exchangefixtures.h"
 #include "core/curlcommand.h"
 #include "core/harreader.h"
 #include "core/harredaction.h"
@@ -169,6 +170,71 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(shared)[QStringLiteral("log")][QStringLiteral("_redacted")].toBool(), true);
         QVERIFY(!whole.contains("_redacted"));
         QVERIFY(!whole.contains("REDACTED"));
+    }
+
+    // Entries with their exchanges: the credentials of both sides' headers, cookies, addresses
+    // and bodies go; what they are and everything else stays, WebSocket messages included.
+    void noSecretOfAnExchangeIsLeft_data()
+    {
+        QTest::addColumn<int>("entry"); // of exchangefixture::entries(), and 6: a post whose exchange knows no headers
+        QTest::addColumn<QByteArrayList>("secrets");
+        QTest::addColumn<QByteArrayList>("kept");
+        QTest::addColumn<QStringList>("taken");
+        QTest::newRow("cookies sent and set") << 0 << QByteArrayList{"s3cr3tSid", "n3wSid", "dark"}
+                                              << QByteArrayList{"theme=[REDACTED]; sid=[REDACTED]", "sid=[REDACTED]; Path=/; Expires=",
+                                                                "HttpOnly; Secure", "\"name\":\"sid\"", "image/png"}
+                                              << QStringList{"cookie: theme", "cookie: sid", "set-cookie: sid"};
+        QTest::newRow("a page script's JSON both ways")
+            << 1 << QByteArrayList{"k3yInQuery", "headerK3y", "jsonPa55", "acc3ssTok"}
+            << QByteArrayList{"visible", "\\\"scope\\\":\\\"read\\\"", "X-Api-Key"}
+            << QStringList{"query: api_key", "body: password", "header: X-Api-Key", "response body: access_token"};
+        QTest::newRow("WebSocket messages stay") << 2 << QByteArrayList{}
+                                                 << QByteArrayList{"hello", "AAH//g==", "dGhlIHNhbXBsZSBub25jZQ=="} << QStringList{};
+        QTest::newRow("addresses: own, referrer, redirect")
+            << 3 << QByteArrayList{"=abc", "refTok", "t0kenInLocation"}
+            << QByteArrayList{"https://h.test/from?token=", "\"redirectURL\":\"https://h.test/new?token=%5BREDACTED%5D\""}
+            << QStringList{"query: session", "query: token"};
+        QTest::newRow("a post whose exchange has no headers") << 6 << QByteArrayList{"hunter2"} << QByteArrayList{"user=al"}
+                                                              << QStringList{"body: password"};
+        QTest::newRow("credentials of a post that failed")
+            << 5 << QByteArrayList{"hunter2", "dXNlcjpwYXNz"} << QByteArrayList{"Basic [REDACTED]", "user=al"}
+            << QStringList{"body: password", "header: Authorization"};
+    }
+    void noSecretOfAnExchangeIsLeft()
+    {
+        QFETCH(int, entry);
+        QFETCH(QByteArrayList, secrets);
+        QFETCH(QByteArrayList, kept);
+        QFETCH(QStringList, taken);
+        QList<HarRow> entries = exchangefixture::entries();
+        // The refused post again, its exchange without the headers the engine did not give, its
+        // body not the row's (as when the capture and the engine differ on it).
+        Exchange bare = entries[5].exchange.unpack();
+        bare.requestHeaders.clear();
+        bare.requestBody = "user=al&password=hunter2&from=engine";
+        entries.append(exchangefixture::row(entries[5].url, entries[5].request, bare));
+        const HarRow row = entries.at(entry);
+        QVERIFY(row.exchange);
+        const QByteArray shared = harDocument({row}, HarSecrets::LeftOut);
+        const QByteArray whole = harDocument({row}, HarSecrets::Kept);
+        for (const QByteArray &secret : secrets) {
+            QVERIFY2(whole.contains(secret), secret.constData());
+            QVERIFY2(!shared.contains(secret), secret.constData());
+        }
+        for (const QByteArray &k : kept)
+            QVERIFY2(shared.contains(k), k.constData());
+        const QJsonObject written = onlyEntry(shared);
+        QCOMPARE(strings(written[QStringLiteral("_redacted")]), taken);
+        // The sizes are of the text written.
+        const QJsonObject content = written[QStringLiteral("response")][QStringLiteral("content")].toObject();
+        if (content.contains(QStringLiteral("text")) && !content.contains(QStringLiteral("encoding")))
+            QCOMPARE(content[QStringLiteral("size")].toInteger(), content[QStringLiteral("text")].toString().toUtf8().size());
+
+        // It opens again, its exchange with the marks.
+        const HarReadResult read = readHar(shared);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QVERIFY(read.redacted);
+        QCOMPARE(read.rows.size() + read.exchanges.size(), 1);
     }
 
     void decodedFieldsShowTheMark()

@@ -253,6 +253,62 @@ private slots:
         QCOMPARE(session.rowOf(before) >= 0, !replace || cancel);
     }
 
+    // A file's exchanges come in with its rows: a row's tied to the row it went into, the others
+    // apart. Cancelling takes out both; a Replace replaces the exchanges that are not rows' too,
+    // but not one recorded while the file came in.
+    void importedExchanges_data()
+    {
+        importInterleavedWithNavigations_data();
+    }
+    void importedExchanges()
+    {
+        QFETCH(bool, replace);
+        QFETCH(bool, cancel);
+        const auto exchange = [](const QByteArray &url, quint64 rowId = 0) {
+            Exchange x;
+            x.url = url;
+            x.rowId = rowId;
+            x.response.status = 200;
+            return x;
+        };
+        RecordingSession session;
+        const quint64 before = session.recordNavigation("http://before.test/", get());
+        session.addExchange(exchange("http://before.test/", before));
+        session.addExchange(exchange("http://before.test/script"));
+        QSignalSpy resets(&session, &RecordingSession::exchangesReset);
+
+        QList<SessionRow> file = fileRows("f", 3);
+        file[1].exchange = exchange("http://file.test/f/1", 12345); // the file's own tie means nothing here
+        const quint64 batch = session.beginImport(replace ? RecordingSession::ImportMode::Replace
+                                                          : RecordingSession::ImportMode::Add);
+        session.importSlice(batch, file.mid(0, 2));
+        session.addExchange(exchange("http://live.test/script"));
+        session.importSlice(batch, file.mid(2));
+        session.importExchanges(batch, {exchange("http://file.test/script", 7)});
+        if (cancel)
+            session.cancelImport(batch);
+        else
+            session.finishImport(batch);
+
+        QMap<QByteArray, quint64> exchanges; // url -> row id
+        for (const Exchange &x : session.exchanges())
+            exchanges.insert(x.url, x.rowId);
+        const bool kept = !replace || cancel;
+        QCOMPARE(exchanges.contains("http://before.test/"), kept);
+        QCOMPARE(exchanges.contains("http://before.test/script"), kept);
+        QCOMPARE(exchanges.value("http://live.test/script", 1), quint64(0));
+        QCOMPARE(exchanges.contains("http://file.test/f/1"), !cancel);
+        QCOMPARE(exchanges.contains("http://file.test/script"), !cancel);
+        QCOMPARE(exchanges.value("http://file.test/script"), quint64(0));
+        QCOMPARE(exchanges.size(), 1 + (kept ? 2 : 0) + (cancel ? 0 : 2));
+        if (!cancel) {
+            const quint64 row = exchanges.value("http://file.test/f/1");
+            QCOMPARE(session.url(session.rowOf(row)), QByteArray("http://file.test/f/1"));
+            QCOMPARE(session.exchangeOfRow(row)->url, QByteArray("http://file.test/f/1"));
+        }
+        QCOMPARE(resets.isEmpty(), !replace && !cancel);
+    }
+
     // A whole batch, as a journal is restored: the empty last row gives way to it.
     void importRowsTakesTheEmptyLastRow()
     {
