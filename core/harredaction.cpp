@@ -456,13 +456,14 @@ QByteArray headerValue(const QList<HttpHeader> &headers, QLatin1String name)
 
 } // namespace
 
-Exchange redactExchange(const Exchange &exchange, QStringList *taken, const QByteArray &contentType)
+Exchange redactExchange(const Exchange &exchange, QStringList *taken, const QByteArray &contentType,
+                        const FormFacts &form)
 {
     Exchange out = exchange;
     out.url = redactUrl(exchange.url, taken);
     out.requestHeaders = redactHeaders(exchange.requestHeaders, QStringLiteral("header: "), taken);
     const QByteArray sentType = headerValue(exchange.requestHeaders, QLatin1String("content-type"));
-    out.requestBody = redactBody(exchange.requestBody, sentType.isEmpty() ? contentType : sentType, taken);
+    out.requestBody = redactBody(exchange.requestBody, sentType.isEmpty() ? contentType : sentType, taken, form);
     ExchangeResponse &response = out.response;
     response.headers = redactHeaders(exchange.response.headers, QStringLiteral("response header: "), taken);
     response.redirectUrl = redactUrl(exchange.response.redirectUrl, taken);

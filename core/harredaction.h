@@ -59,5 +59,7 @@ RedactedRequest redactRequest(const QByteArray &url, const RequestRecord &reques
 // WebSocket's messages are kept as they are: nothing tells which of their bytes are secret. What
 // was taken out is added to taken: "cookie: <name>", "set-cookie: <name>", "header: <name>",
 // "response header: <name>", "query: <name>", "body: <name>", "response body: <name>". A request
-// body is read as its Content-Type header says, else as contentType (its row's) says.
-Exchange redactExchange(const Exchange &exchange, QStringList *taken, const QByteArray &contentType = {});
+// body is read as its Content-Type header says, else as contentType (its row's) says; the fields
+// that came from password inputs of its row's form (form) are secret in it too.
+Exchange redactExchange(const Exchange &exchange, QStringList *taken, const QByteArray &contentType = {},
+                        const FormFacts &form = {});

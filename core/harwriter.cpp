@@ -1009,7 +1009,7 @@ void produceHar(int rows, const RowAt &rowAt, const SaveTicker &ticker, const By
             if (secrets == HarSecrets::LeftOut) {
                 RedactedRequest shared = redactRequest(row.url, row.request);
                 if (exchange)
-                    exchange = redactExchange(*exchange, &shared.taken, row.request.contentType);
+                    exchange = redactExchange(*exchange, &shared.taken, row.request.contentType, row.request.form);
                 shared.taken.removeDuplicates();
                 harEntry(json, shared.url, shared.request, exchange ? &*exchange : nullptr, row.listRow, &shared.taken);
             } else {

@@ -1,5 +1,6 @@
 // Any bytes as a journal file left behind by a program that was killed: read back and restored
-// into a list. A damaged file gives what can be read, or an error, and never a fault.
+// into a list. A damaged file gives what can be read, or an error, and never a fault. The same
+// bytes are read as one exchange's record too: nothing, or an exchange that writes back to them.
 #include "fuzz/fuzzcheck.h"
 
 #include "core/recordingsession.h"
@@ -26,6 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(file.open(QIODevice::WriteOnly));
         FUZZ_CHECK(file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size));
     }
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (const std::optional<Exchange> exchange = exchangeFromRecord(bytes)) {
+        const QByteArray again = exchangeRecord(*exchange);
+        const std::optional<Exchange> reread = exchangeFromRecord(again);
+        FUZZ_CHECK(reread && exchangeRecord(*reread) == again);
+    }
+
     const JournalContents contents = readJournal(fileName);
     FUZZ_CHECK(contents.error.isEmpty() || contents.rows.isEmpty());
     if (contents.error.isEmpty()) {

@@ -45,8 +45,14 @@ Journal::Journal(RecordingSession *session, const Options &options, QObject *par
         m_openRowTimer.setSingleShot(true);
         m_openRowTimer.setInterval(kOpenRowMs);
         connect(&m_openRowTimer, &QTimer::timeout, this, &Journal::takeOpenRow);
+        m_exchangeTimer.setSingleShot(true);
+        m_exchangeTimer.setInterval(kOpenRowMs);
+        connect(&m_exchangeTimer, &QTimer::timeout, this, &Journal::writeExchanges);
+        connect(session, &RecordingSession::exchangeChanged, this, &Journal::exchangeChanged);
+        connect(session, &RecordingSession::exchangesReset, this, &Journal::exchangesReset);
         headingsChanged();
         reset(false);
+        exchangesReset();
     }
     m_writer->start();
 }
@@ -80,6 +86,7 @@ QString Journal::errorText() const
 void Journal::flush()
 {
     takeOpenRow();
+    writeExchanges();
     m_writer->flush();
 }
 
@@ -89,6 +96,7 @@ void Journal::finish()
         return;
     m_finished = true;
     m_openRowTimer.stop();
+    m_exchangeTimer.stop();
     if (m_model) {
         m_model->removeFollower(this);
     }
@@ -220,6 +228,41 @@ void Journal::reset(bool clear)
 void Journal::rowsBlanked()
 {
     reset(true);
+    exchangesReset(); // a clear of the rows takes the exchanges with it
+}
+
+void Journal::exchangeChanged(quint64 id)
+{
+    if (!following())
+        return;
+    m_changedExchanges.insert(id);
+    if (!m_exchangeTimer.isActive())
+        m_exchangeTimer.start();
+}
+
+void Journal::exchangesReset()
+{
+    if (!following())
+        return;
+    m_changedExchanges.clear();
+    m_writer->clearExchanges();
+    for (const Exchange &e : m_model->exchanges())
+        m_changedExchanges.insert(e.id);
+    writeExchanges();
+}
+
+void Journal::writeExchanges()
+{
+    m_exchangeTimer.stop();
+    if (!following()) {
+        m_changedExchanges.clear();
+        return;
+    }
+    // A copy shares the exchange's bytes; its record is made on the journal's thread.
+    for (quint64 id : m_changedExchanges)
+        if (const Exchange *e = m_model->exchange(id))
+            m_writer->putExchange(std::make_shared<const Exchange>(*e));
+    m_changedExchanges.clear();
 }
 
 void Journal::headingsChanged()

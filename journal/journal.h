@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <unordered_set>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,9 @@ signals:
     void stopped(const QString &reason);
 
 private:
+    std::unordered_set<quint64> m_changedExchanges;
+    QTimer m_exchangeTimer;
+
     struct Entry
     {
         quint64 id;
@@ -77,6 +81,11 @@ private:
     void openRow(int row);
     void takeOpenRow();
     void writerFailed(const QString &reason);
+    // The exchanges: those changed are written a moment after their last change (a WebSocket's
+    // messages come many at a time), off this thread.
+    void exchangeChanged(quint64 id);
+    void exchangesReset();
+    void writeExchanges();
 
     QPointer<RecordingSession> m_model;
     std::unique_ptr<JournalWriter> m_writer;

@@ -6,6 +6,7 @@
 #include "journal/journalschema.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -122,7 +123,13 @@ JournalContents readJournal(const QString &fileName, const JournalProgress &prog
 
     // The table is walked in the order of the rows' ids; a bad page stops the walk, and the rows
     // past it are then read walking back from the end.
-    std::vector<std::pair<qint64, JournalRow>> rows;
+    struct Read
+    {
+        qint64 pos;
+        quint64 id;
+        JournalRow row;
+    };
+    std::vector<Read> rows;
     rows.reserve(size_t(std::max<qint64>(total, 0)));
     qint64 lastId = -1;
     const auto walk = [&](const char *order) {
@@ -139,7 +146,7 @@ JournalContents readJournal(const QString &fileName, const JournalProgress &prog
             for (int col = 1; col <= 6; ++col)
                 if (select.isNull(col))
                     return SQLITE_CORRUPT;
-            rows.emplace_back(select.integer(1), journalschema::readRow(select));
+            rows.push_back({select.integer(1), quint64(select.integer(0)), journalschema::readRow(select)});
             if (*order == 'A')
                 lastId = select.integer(0);
             if (rows.size() % 1024 == 0 && progress
@@ -163,10 +170,26 @@ JournalContents readJournal(const QString &fileName, const JournalProgress &prog
         return contents;
     }
 
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(rows.begin(), rows.end(), [](const Read &a, const Read &b) { return a.pos < b.pos; });
     contents.rows.reserve(qsizetype(rows.size()));
-    for (auto &row : rows)
-        contents.rows.append(std::move(row.second));
+    contents.rowIds.reserve(qsizetype(rows.size()));
+    for (Read &row : rows) {
+        contents.rows.append(std::move(row.row));
+        contents.rowIds.append(row.id);
+    }
+    // The exchanges, in a table of their own since format 2; one that cannot be read is lost alone.
+    bool exchangesLost = false;
+    if (format >= 2) {
+        SqliteStatement select(db, "SELECT record FROM exchanges ORDER BY id");
+        int stepped = SQLITE_DONE;
+        while (select.isValid() && (stepped = select.step()) == SQLITE_ROW) {
+            if (std::optional<Exchange> e = exchangeFromRecord(select.blob(0)))
+                contents.exchanges.append(std::move(*e));
+            else
+                exchangesLost = true;
+        }
+        exchangesLost = exchangesLost || !select.isValid() || stepped != SQLITE_DONE;
+    }
     if (damaged) {
         contents.damage = total > contents.rows.size()
             ? QStringLiteral("The journal was damaged: %1 of its %2 rows could not be read.")
@@ -174,6 +197,8 @@ JournalContents readJournal(const QString &fileName, const JournalProgress &prog
                   .arg(total)
             : QStringLiteral("The journal was damaged: some of its rows could not be read.");
     }
+    if (exchangesLost && contents.damage.isEmpty())
+        contents.damage = QStringLiteral("The journal was damaged: some of its responses could not be read.");
     if (progress)
         progress(contents.rows.size(), contents.rows.size());
     return contents;
@@ -206,9 +231,25 @@ void restoreInto(RecordingSession &session, const JournalContents &contents)
         if (!contents.headings[size_t(col)].isNull())
             session.setHeading(col, contents.headings[size_t(col)]);
     }
+    // A row's exchange goes in with it; the others after the rows.
+    QHash<quint64, qsizetype> rowAt;
+    for (qsizetype i = 0; i < contents.rowIds.size(); ++i)
+        rowAt.insert(contents.rowIds[i], i);
     QList<SessionRow> rows;
     rows.reserve(contents.rows.size());
     for (const JournalRow &row : contents.rows)
-        rows.append({row.url, row.request, row.postText, row.postFollowsBody});
+        rows.append({row.url, row.request, row.postText, row.postFollowsBody, {}});
+    QList<Exchange> others;
+    for (const Exchange &e : contents.exchanges) {
+        const auto at = e.rowId ? rowAt.constFind(e.rowId) : rowAt.constEnd();
+        if (at != rowAt.constEnd() && !rows[*at].exchange) {
+            rows[*at].exchange = e;
+        } else {
+            others.append(e);
+            others.back().rowId = 0;
+        }
+    }
     session.importRows(std::move(rows));
+    for (Exchange &e : others)
+        session.addExchange(std::move(e));
 }

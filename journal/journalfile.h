@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/exchange.h"
 #include "core/requestrecord.h"
 
 #include <QByteArray>
@@ -37,6 +38,10 @@ struct JournalInfo
 struct JournalContents
 {
     QList<JournalRow> rows; // in the list's order
+    QList<quint64> rowIds;  // the rows' ids in the journal, in the same order
+    // The exchanges (responses, page scripts' requests, WebSockets) in the order they were made;
+    // a row's says which by its rowId, one of rowIds.
+    QList<Exchange> exchanges;
     std::array<QByteArray, 2> headings;
     QString error;    // why nothing could be read; empty when the rows were read
     QString damage;   // when the journal was damaged: what was lost; empty when it was whole

@@ -8,8 +8,8 @@
 // The tables of a journal file, and how a row is written to them and read from them.
 namespace journalschema {
 
-// Format 2 added the failure of a row's load (failkind, failcode, failure) and a row's form facts
-// (charset, passwords). A journal of format 1 is read as well, its rows without either; a journal
+// Format 2 added the failure of a row's load (failkind, failcode, failure), a row's form facts
+// (charset, passwords) and the exchanges (a table of records, exchangeRecord()). A journal of format 1 is read as well, its rows without either; a journal
 // of format 2 is refused by a program that reads format 1 only.
 constexpr int kFormat = 2;
 constexpr int kOldestFormat = 1;
@@ -27,7 +27,8 @@ inline constexpr char kCreate[] =
     "CREATE TABLE rows(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL, follows INTEGER NOT NULL,"
     " win INTEGER NOT NULL, frame INTEGER NOT NULL, source INTEGER NOT NULL, remade INTEGER NOT NULL,"
     " recorded INTEGER, method BLOB, type BLOB, url BLOB, doubt TEXT, failkind INTEGER NOT NULL DEFAULT 0,"
-    " failcode INTEGER, failure TEXT, post BLOB, body BLOB, charset TEXT, passwords TEXT);";
+    " failcode INTEGER, failure TEXT, post BLOB, body BLOB, charset TEXT, passwords TEXT);"
+    "CREATE TABLE exchanges(id INTEGER PRIMARY KEY, record BLOB NOT NULL);";
 
 // The statement that writes a row: the columns above, bound by bindRow.
 QByteArray insertRowSql();

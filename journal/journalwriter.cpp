@@ -87,7 +87,7 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     bool m_created = false;
     SqliteDb m_db;
-    std::unique_ptr<SqliteStatement> m_put, m_remove, m_place, m_meta;
+    std::unique_ptr<SqliteStatement> m_put, m_remove, m_place, m_meta, m_putExchange;
 };
 
 QString JournalWriter::Store::open(const QString &folder, const QString &fileName)
@@ -133,7 +133,8 @@ QString JournalWriter::Store::open(const QString &folder, const QString &fileNam
     m_remove = std::make_unique<SqliteStatement>(m_db, "DELETE FROM rows WHERE id = ?1");
     m_place = std::make_unique<SqliteStatement>(m_db, "UPDATE rows SET pos = ?2 WHERE id = ?1");
     m_meta = std::make_unique<SqliteStatement>(m_db, "INSERT OR REPLACE INTO meta(name, value) VALUES(?1, ?2)");
-    if (!m_put->isValid() || !m_remove->isValid() || !m_place->isValid() || !m_meta->isValid())
+    m_putExchange = std::make_unique<SqliteStatement>(m_db, "INSERT OR REPLACE INTO exchanges(id, record) VALUES(?1, ?2)");
+    if (!m_put->isValid() || !m_remove->isValid() || !m_place->isValid() || !m_meta->isValid() || !m_putExchange->isValid())
         return fault();
     const auto meta = [this](const char *name, qint64 value) {
         m_meta->bind(1, QString::fromLatin1(name));
@@ -163,11 +164,13 @@ QString JournalWriter::Store::write(const Batch &batch)
             break;
         }
     }
-    QHash<quint64, size_t> lastPut;
+    QHash<quint64, size_t> lastPut, lastExchangePut;
     QSet<quint64> removed;
     for (size_t i = first; i < ops.size(); ++i) {
         if (ops[i]->kind == Op::Put)
             lastPut.insert(ops[i]->id, i);
+        else if (ops[i]->kind == Op::PutExchange)
+            lastExchangePut.insert(ops[i]->id, i);
         else if (ops[i]->kind == Op::Remove)
             removed.insert(ops[i]->id);
     }
@@ -185,7 +188,7 @@ QString JournalWriter::Store::write(const Batch &batch)
         bool ok = true;
         switch (op.kind) {
         case Op::Clear:
-            ok = m_db.exec("DELETE FROM rows");
+            ok = m_db.exec("DELETE FROM rows; DELETE FROM exchanges");
             cleared = true;
             break;
         case Op::Put:
@@ -202,6 +205,20 @@ QString JournalWriter::Store::write(const Batch &batch)
             m_place->bind(1, qint64(op.id));
             m_place->bind(2, op.pos);
             ok = run(*m_place);
+            break;
+        case Op::PutExchange: {
+            if (lastExchangePut.value(op.id) != i)
+                continue;
+            // Bound without a copy: the record lives until the statement has run.
+            const QByteArray record = exchangeRecord(*op.exchange);
+            m_putExchange->bind(1, qint64(op.id));
+            m_putExchange->bind(2, record);
+            ok = run(*m_putExchange);
+            break;
+        }
+        case Op::ClearExchanges:
+            ok = m_db.exec("DELETE FROM exchanges");
+            cleared = true;
             break;
         }
         if (!ok) {
@@ -239,6 +256,7 @@ void JournalWriter::Store::removeFiles()
     m_remove.reset();
     m_place.reset();
     m_meta.reset();
+    m_putExchange.reset();
     m_db.close();
     if (m_created) {
         QFile::remove(m_fileName);
@@ -288,22 +306,34 @@ void JournalWriter::enqueue(Op &&op)
 
 void JournalWriter::put(quint64 id, qint64 pos, JournalRow &&row)
 {
-    enqueue(Op{Op::Put, id, pos, std::move(row)});
+    enqueue(Op{Op::Put, id, pos, std::move(row), {}});
 }
 
 void JournalWriter::remove(quint64 id)
 {
-    enqueue(Op{Op::Remove, id, 0, {}});
+    enqueue(Op{Op::Remove, id, 0, {}, {}});
 }
 
 void JournalWriter::place(quint64 id, qint64 pos)
 {
-    enqueue(Op{Op::Place, id, pos, {}});
+    enqueue(Op{Op::Place, id, pos, {}, {}});
 }
 
 void JournalWriter::clear()
 {
-    enqueue(Op{Op::Clear, 0, 0, {}});
+    enqueue(Op{Op::Clear, 0, 0, {}, {}});
+}
+
+void JournalWriter::putExchange(std::shared_ptr<const Exchange> exchange)
+{
+    const quint64 id = exchange->id;
+    Op op{Op::PutExchange, id, 0, {}, std::move(exchange)};
+    enqueue(std::move(op));
+}
+
+void JournalWriter::clearExchanges()
+{
+    enqueue(Op{Op::ClearExchanges, 0, 0, {}, {}});
 }
 
 void JournalWriter::setHeadings(const std::array<QByteArray, 2> &headings)

@@ -7,6 +7,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     void place(quint64 id, qint64 pos);
     void clear(); // everything queued before it goes nowhere
     void setHeadings(const std::array<QByteArray, 2> &headings);
+    // An exchange, whole (its record is made on the journal's thread), and all of them gone.
+    void putExchange(std::shared_ptr<const Exchange> exchange);
+    void clearExchanges();
 
     // Waits until what was queued before is committed, or the journal has stopped.
     void flush();
@@ -45,10 +49,11 @@ protected:
 private:
     struct Op
     {
-        enum Kind : quint8 { Put, Remove, Place, Clear } kind;
+        enum Kind : quint8 { Put, Remove, Place, Clear, PutExchange, ClearExchanges } kind;
         quint64 id = 0;
         qint64 pos = 0;
         JournalRow row;
+        std::shared_ptr<const Exchange> exchange;
     };
     struct Batch
     {

@@ -7,6 +7,7 @@
 #include "tests/support/httpserver.h"
 #include "addressbox/addresscombo.h"
 #include "core/exchange.h"
+#include "core/harwriter.h"
 #include "app/tsurfwindow2.h"
 #include "core/recordingsession.h"
 #include "webview/exchangechannel.h"
@@ -132,6 +133,24 @@ private slots:
         server.route("/popped2", HttpResponse::html("<html><body>popped 2</body></html>"));
         server.route("/late-pop", HttpResponse::html("late"));
         server.route("/late-pop2", HttpResponse::html("late"));
+        server.route("/signin", HttpResponse::html(
+            "<html><body><form method=post action='/signedin'><input name=user value=ann>"
+            "<input type=password name=pin2 value='pin-8812'></form></body></html>"));
+        HttpResponse signedIn = HttpResponse::html("<html><body>in</body></html>");
+        signedIn.headers = {{"Set-Cookie", "sid=sess-42b1e; Path=/"}};
+        server.route("/signedin", signedIn);
+        server.route("/home", HttpResponse::html(
+            "<html><body><script>fetch('/token').then(r => r.json())"
+            ".then(j => fetch('/me', {headers: {'Authorization': 'Bearer ' + j.access_token}}))"
+            ".then(r => r.text()).then(() => { document.title = 'fetched'; });</script></body></html>"));
+        HttpResponse token;
+        token.contentType = "application/json";
+        token.body = "{\"access_token\":\"tok-7f3a9c\",\"expires\":60}";
+        server.route("/token", token);
+        HttpResponse me;
+        me.contentType = "application/json";
+        me.body = "{\"name\":\"ann\"}";
+        server.route("/me", me);
         w = openWindow();
         // The line to the inspector comes up a moment after the window: what loads before is not
         // seen.
@@ -226,6 +245,33 @@ private slots:
         QCOMPARE(beacon.requestBody, QByteArray("k=v&w=\xc3\xbc"));
         // Script requests are not rows of the list.
         QCOMPARE(rowFor("/api"), quint64(0));
+    }
+
+    // What a HAR saved without secrets leaves out, recorded from the wire: a sign-in post with a
+    // password input, a navigation answered with a session cookie and sent with it again, and a
+    // token fetched as JSON and sent as a bearer token. No byte of any secret is in the file; with secrets kept,
+    // every one is.
+    void aHarSavedWithoutSecretsHoldsNoneOfTheWires()
+    {
+        session()->clear();
+        QVERIFY(load("/signin"));
+        view()->page()->runJavaScript("document.forms[0].submit()");
+        QCOMPARE(rowExchange("/signedin").response.status, 200);
+        QVERIFY(load("/home"));
+        QTRY_COMPARE_WITH_TIMEOUT(view()->page()->title(), QString("fetched"), 15000);
+        const Exchange api = scriptExchange("/me");
+        QCOMPARE(header(api.requestHeaders, "Authorization"), QByteArray("Bearer tok-7f3a9c"));
+        QVERIFY(header(rowExchange("/home").requestHeaders, "Cookie").contains("sess-42b1e"));
+
+        const QByteArrayList secrets{"pin-8812", "sess-42b1e", "tok-7f3a9c"};
+        const QByteArray kept = harDocument(harRows(*session()), HarSecrets::Kept);
+        const QByteArray leftOut = harDocument(harRows(*session()), HarSecrets::LeftOut);
+        for (const QByteArray &secret : secrets) {
+            QVERIFY2(kept.contains(secret), secret.constData());
+            QVERIFY2(!leftOut.contains(secret) && !leftOut.contains(secret.toBase64()),
+                     (secret + " in: " + leftOut.mid(std::max<qsizetype>(0, leftOut.indexOf(secret) - 300), 400)).constData());
+        }
+        QVERIFY(leftOut.contains("\"_redacted\""));
     }
 
     void aDebuggerStatementDoesNotPauseThePage()

@@ -301,7 +301,12 @@ private slots:
             // The charset the form was sent in goes with the media type; the header is the wire's.
             QCOMPARE(postData["mimeType"].toString().toLatin1(),
                      sent[i].header("Content-Type") + (i == 0 ? "; charset=UTF-8" : "; charset=windows-1252"));
-            QCOMPARE(posts[i]["headers"][0]["value"].toString().toLatin1(), sent[i].header("Content-Type"));
+            // The request's headers are the wire's (the exchange's), Content-Type among them.
+            QByteArray contentType;
+            for (const QJsonValue &h : posts[i]["headers"].toArray())
+                if (h["name"].toString().compare(QStringLiteral("Content-Type"), Qt::CaseInsensitive) == 0)
+                    contentType = h["value"].toString().toLatin1();
+            QCOMPARE(contentType, sent[i].header("Content-Type"));
             QCOMPARE(posts[i]["url"].toString(), server.urlString("/post"));
             QCOMPARE(base64, i == 1);  // the windows-1252 body is not UTF-8
         }

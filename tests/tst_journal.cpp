@@ -596,6 +596,15 @@ private slots:
                                                         "application/octet-stream", RequestWindow::Main, i));
         append(session, "http://x.test/?" + secret, record("GET", {}, {}, RequestWindow::Main, 0));
         session.setCellText(session.idAt(session.rows() - 1), PostDataColumn, "typed " + secret);
+        // A response and a page script's request that hold it too.
+        Exchange response;
+        response.rowId = session.idAt(0);
+        response.response.body = "token " + secret;
+        session.addExchange(response);
+        Exchange script;
+        script.url = "http://api.test/";
+        script.requestBody = secret;
+        session.addExchange(script);
         journal.flush();
         const QStringList files{journal.fileName(), journal.fileName() + "-wal", journal.fileName() + "-shm"};
         QByteArray before;
@@ -613,6 +622,85 @@ private slots:
             QVERIFY2(!fileBytes(f).contains(secret), qPrintable(f));
         const JournalContents contents = readJournal(journal.fileName());
         QVERIFY2(listDifference(session, contents.rows).isEmpty(), qPrintable(listDifference(session, contents.rows)));
+    }
+
+    // The exchanges go into the journal as they change, and come back with their rows: a row's
+    // tied to it again, the page scripts' requests and WebSockets on their own; those of a row
+    // deleted go with it.
+    void exchangesComeBackWithTheirRows()
+    {
+        QTemporaryDir dir;
+        RecordingSession session;
+        Journal journal(&session, {dir.path(), {}, 250});
+        QList<quint64> rows;
+        for (int i = 0; i < 3; ++i)
+            rows << append(session, "http://x.test/" + QByteArray::number(i), record("GET", {}, {}, RequestWindow::Main, i));
+        Exchange page;
+        page.rowId = rows[1];
+        page.kind = ExchangeKind::Document;
+        page.url = "http://x.test/1";
+        page.response.received = true;
+        page.response.status = 404;
+        page.response.headers = {{"Set-Cookie", "a=1"}, {"Set-Cookie", "b=2"}};
+        page.response.body = QByteArray("\x00\xff body", 7);
+        page.response.bodyKnown = true;
+        page.finished = true;
+        session.addExchange(page);
+        Exchange gone = page;
+        gone.rowId = rows[2];
+        session.addExchange(gone);
+        Exchange socket;
+        socket.kind = ExchangeKind::WebSocket;
+        socket.url = "ws://x.test/echo";
+        socket.started = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+        const quint64 socketId = session.addExchange(socket);
+        journal.flush();
+        // Changes after the first write, and a row deleted with its exchange.
+        session.appendWebSocketMessage(socketId, {true, 1700000000.5, 1, "hello", 5});
+        session.appendWebSocketMessage(socketId, {false, 1700000001.0, 2, QByteArray("\x01\x02", 2), 2});
+        session.remove({rows[2]});
+        journal.flush();
+
+        const JournalContents contents = readJournal(journal.fileName());
+        QVERIFY2(contents.error.isEmpty() && contents.damage.isEmpty(), qPrintable(contents.error + contents.damage));
+        QCOMPARE(contents.exchanges.size(), 2);
+        RecordingSession restored;
+        restoreInto(restored, contents);
+        QCOMPARE(restored.rows(), 2);
+        const Exchange *tied = restored.exchangeOfRow(restored.idAt(1));
+        QVERIFY(tied);
+        Exchange want = page;
+        want.id = tied->id;
+        want.rowId = tied->rowId;
+        QCOMPARE(*tied, want);
+        QVERIFY(!restored.exchangeOfRow(restored.idAt(0)));
+        const Exchange *ws = nullptr;
+        for (const Exchange &e : restored.exchanges())
+            if (e.kind == ExchangeKind::WebSocket)
+                ws = &e;
+        QVERIFY(ws);
+        QCOMPARE(ws->rowId, quint64(0));
+        QCOMPARE(ws->started, socket.started);
+        QCOMPARE(ws->messages.size(), 2);
+        QCOMPARE(ws->messages[1].data, QByteArray("\x01\x02", 2));
+        QVERIFY(ws->messages[0].sent);
+    }
+
+    // A record that is not one gives nothing, never a part of an exchange.
+    void damagedExchangeRecordsAreRefused()
+    {
+        Exchange e;
+        e.url = "http://x.test/";
+        e.requestHeaders = {{"A", "1"}};
+        e.messages = {{true, 1.5, 1, "m", 1}};
+        const QByteArray record = exchangeRecord(e);
+        QCOMPARE(exchangeFromRecord(record), std::optional<Exchange>(e));
+        for (qsizetype cut = 0; cut < record.size(); ++cut)
+            QVERIFY2(!exchangeFromRecord(record.left(cut)), qPrintable(QString::number(cut)));
+        QVERIFY(!exchangeFromRecord(record + "x"));
+        QByteArray huge = record;
+        huge[4] = char(0x7f); // another version
+        QVERIFY(!exchangeFromRecord(huge));
     }
 
     void filesAreTheUsersAlone()
