@@ -135,7 +135,7 @@ private slots:
         server.route("/late-pop2", HttpResponse::html("late"));
         server.route("/signin", HttpResponse::html(
             "<html><body><form method=post action='/signedin'><input name=user value=ann>"
-            "<input type=password name=pin2 value='pin-8812'></form></body></html>"));
+            "<input type=password name=pin2></form></body></html>"));
         HttpResponse signedIn = HttpResponse::html("<html><body>in</body></html>");
         signedIn.headers = {{"Set-Cookie", "sid=sess-42b1e; Path=/"}};
         server.route("/signedin", signedIn);
@@ -255,7 +255,8 @@ private slots:
     {
         session()->clear();
         QVERIFY(load("/signin"));
-        view()->page()->runJavaScript("document.forms[0].submit()");
+        // Typed by the user: the page's own bytes never hold it.
+        view()->page()->runJavaScript("document.forms[0].pin2.value = 'pin-8812'; document.forms[0].submit()");
         QCOMPARE(rowExchange("/signedin").response.status, 200);
         QVERIFY(load("/home"));
         QTRY_COMPARE_WITH_TIMEOUT(view()->page()->title(), QString("fetched"), 15000);

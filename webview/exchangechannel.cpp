@@ -1,8 +1,10 @@
 #include "webview/exchangechannel.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
@@ -33,13 +35,34 @@ QString glueScript(const QString &key)
     if (typeof DevToolsAPI !== 'object')
         return false;
     const key = '%1';
+    // Sub-resources are not recorded: of their events only the last is passed on (it lets the
+    // program forget headers that came before it), which spares the program most of a page's
+    // messages.
+    const unrecorded = new Set(['Image', 'Stylesheet', 'Script', 'Font', 'Media', 'Manifest', 'TextTrack',
+                                'Prefetch', 'Other', 'SignedExchange', 'CSPViolationReport', 'Preflight']);
+    const skipped = new Set();
+    const pass = function (message) {
+        let m;
+        try { m = JSON.parse(message); } catch (e) { console.log(key + message); return; }
+        const p = m.params;
+        if (p && typeof p.requestId === 'string') {
+            if (m.method === 'Network.requestWillBeSent' && unrecorded.has(p.type))
+                skipped.add(p.requestId);
+            if (skipped.has(p.requestId)) {
+                if (m.method !== 'Network.loadingFinished' && m.method !== 'Network.loadingFailed')
+                    return;
+                skipped.delete(p.requestId);
+            }
+        }
+        console.log(key + message);
+    };
     let buffer = '', expected = 0;
-    DevToolsAPI.dispatchMessage = function (message) { console.log(key + message); };
+    DevToolsAPI.dispatchMessage = pass;
     DevToolsAPI.dispatchMessageChunk = function (part, size) {
         size = Number(size) || 0;
         if (size) { buffer = ''; expected = size; }
         buffer += part;
-        if (buffer.length >= expected) { const whole = buffer; buffer = ''; expected = 0; console.log(key + whole); }
+        if (buffer.length >= expected) { const whole = buffer; buffer = ''; expected = 0; pass(whole); }
     };
     window['%1'] = function (message) {
         DevToolsAPI.sendMessageToEmbedder('dispatchProtocolMessage', [message], null);
@@ -133,11 +156,52 @@ void ExchangeChannel::post(const QByteArray &json)
     m_page->runJavaScript(QStringLiteral("window['%1'](%2[0])").arg(m_key, QString::fromUtf8(literal)));
 }
 
+namespace {
+
+// Messages longer than this (a response body) are read on another thread: reading 10 MB of JSON
+// takes the user-interface thread 40 ms.
+constexpr qsizetype kLongMessage = 256 * 1024;
+
+QJsonObject readMessage(QStringView json)
+{
+    return QJsonDocument::fromJson(json.toUtf8()).object();
+}
+
+} // namespace
+
 void ExchangeChannel::received(const QString &message)
 {
     if (!message.startsWith(m_key))
         return;
-    const QJsonObject o = QJsonDocument::fromJson(QStringView(message).mid(m_key.size()).toUtf8()).object();
+    const quint64 serial = m_nextSerial++;
+    if (message.size() <= kLongMessage) {
+        parsed(serial, readMessage(QStringView(message).mid(m_key.size())));
+        return;
+    }
+    QPointer<ExchangeChannel> self(this);
+    const qsizetype keyLength = m_key.size();
+    QThreadPool::globalInstance()->start([self, serial, message, keyLength] {
+        QJsonObject o = readMessage(QStringView(message).mid(keyLength));
+        QMetaObject::invokeMethod(qApp, [self, serial, o = std::move(o)] {
+            if (self)
+                self->parsed(serial, o);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void ExchangeChannel::parsed(quint64 serial, const QJsonObject &message)
+{
+    m_parsed.emplace(serial, message);
+    while (!m_parsed.empty() && m_parsed.begin()->first == m_nextDispatch) {
+        const QJsonObject next = std::move(m_parsed.begin()->second);
+        m_parsed.erase(m_parsed.begin());
+        ++m_nextDispatch;
+        dispatch(next);
+    }
+}
+
+void ExchangeChannel::dispatch(const QJsonObject &o)
+{
     if (o.contains(QLatin1String("id"))) {
         const auto it = m_replies.find(o.value(QLatin1String("id")).toInt());
         if (it == m_replies.end())

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -49,6 +50,8 @@ private:
     class Page;
     void pageLoaded(bool ok);
     void received(const QString &message);
+    void parsed(quint64 serial, const QJsonObject &message);
+    void dispatch(const QJsonObject &message);
     void post(const QByteArray &json);
 
     QPointer<QWebEnginePage> m_inspected;
@@ -58,4 +61,9 @@ private:
     int m_nextId = 1;
     std::unordered_map<int, Reply> m_replies;
     QList<QByteArray> m_waiting;
+    // Messages in the order they came: a long one is read on another thread, and those after it
+    // wait for it.
+    quint64 m_nextSerial = 0;
+    quint64 m_nextDispatch = 0;
+    std::map<quint64, QJsonObject> m_parsed;
 };

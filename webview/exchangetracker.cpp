@@ -3,7 +3,9 @@
 #include "core/charsets.h"
 #include "core/recordingsession.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QThreadPool>
 #include <QJsonValue>
 
 #include <algorithm>
@@ -385,32 +387,64 @@ void ExchangeTracker::fetchBody(const QString &requestId)
                Live *l = self->live(requestId);
                if (!l)
                    return;
-               ExchangeResponse &r = l->ex.response;
                if (!error.isEmpty()) {
+                   ExchangeResponse &r = l->ex.response;
                    r.bodyKnown = false;
                    r.bodyNote = r.bodySize > self->m_bodyLimit
                                     ? QStringLiteral("Not kept: %1 bytes, more than the %2 bytes a body may keep.")
                                           .arg(r.bodySize).arg(self->m_bodyLimit)
                                     : QStringLiteral("Not kept: the engine no longer held it (%1).")
                                           .arg(error.value(QLatin1String("message")).toString());
-               } else {
-                   QString note;
-                   QByteArray bytes = bodyBytes(result.value(QLatin1String("body")).toString(),
-                                                result.value(QLatin1String("base64Encoded")).toBool(), r.mimeType, &note);
-                   r.bodySize = bytes.size();
-                   if (bytes.size() > self->m_bodyLimit) {
-                       bytes.truncate(qsizetype(self->m_bodyLimit));
-                       note = QStringLiteral("Cut: the first %1 of %2 bytes are kept.").arg(self->m_bodyLimit).arg(r.bodySize)
-                              + (note.isEmpty() ? QString() : QLatin1Char(' ') + note);
-                   }
-                   r.body = std::move(bytes);
-                   r.bodyKnown = true;
-                   r.bodyNote = note;
+                   self->bodyDone(requestId);
+                   return;
                }
-               l->ex.finished = true;
-               self->store(*l);
-               self->m_live.erase(requestId);
+               const QString text = result.value(QLatin1String("body")).toString();
+               const bool base64 = result.value(QLatin1String("base64Encoded")).toBool();
+               const QByteArray contentType = l->ex.response.mimeType;
+               if (text.size() <= kLongBody) {
+                   QString note;
+                   QByteArray bytes = bodyBytes(text, base64, contentType, &note);
+                   self->keepBody(requestId, std::move(bytes), note);
+                   return;
+               }
+               // A long body is turned into bytes on another thread.
+               QThreadPool::globalInstance()->start([self, requestId, text, base64, contentType] {
+                   QString note;
+                   QByteArray bytes = bodyBytes(text, base64, contentType, &note);
+                   QMetaObject::invokeMethod(QCoreApplication::instance(), [self, requestId, bytes = std::move(bytes), note] {
+                       if (self)
+                           self->keepBody(requestId, bytes, note);
+                   }, Qt::QueuedConnection);
+               });
            });
+}
+
+void ExchangeTracker::keepBody(const QString &requestId, QByteArray bytes, QString note)
+{
+    Live *l = live(requestId);
+    if (!l)
+        return;
+    ExchangeResponse &r = l->ex.response;
+    r.bodySize = bytes.size();
+    if (bytes.size() > m_bodyLimit) {
+        bytes.truncate(qsizetype(m_bodyLimit));
+        note = QStringLiteral("Cut: the first %1 of %2 bytes are kept.").arg(m_bodyLimit).arg(r.bodySize)
+               + (note.isEmpty() ? QString() : QLatin1Char(' ') + note);
+    }
+    r.body = std::move(bytes);
+    r.bodyKnown = true;
+    r.bodyNote = note;
+    bodyDone(requestId);
+}
+
+void ExchangeTracker::bodyDone(const QString &requestId)
+{
+    Live *l = live(requestId);
+    if (!l)
+        return;
+    l->ex.finished = true;
+    store(*l);
+    m_live.erase(requestId);
 }
 
 void ExchangeTracker::fail(const QString &requestId, const QJsonObject &p)

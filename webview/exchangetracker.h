@@ -65,6 +65,10 @@ private:
     void finish(const QString &requestId, double timestamp, qint64 encodedLength);
     void fail(const QString &requestId, const QJsonObject &params);
     void fetchBody(const QString &requestId);
+    void keepBody(const QString &requestId, QByteArray bytes, QString note);
+    void bodyDone(const QString &requestId);
+    // Bodies handed back longer than this are made bytes on another thread.
+    static constexpr qsizetype kLongBody = 256 * 1024;
     void store(Live &l);
     QDateTime wallClock(double timestamp) const;
 
