@@ -3,6 +3,7 @@
 // text or base64 and ones no longer held, failures, WebSockets, and sub-resources left out.
 
 #include "core/recordingsession.h"
+#include "core/utctime.h"
 #include "webview/exchangetracker.h"
 
 #include <QJsonArray>
@@ -106,7 +107,7 @@ private slots:
         QCOMPARE(header(e->response.headers, "Set-Cookie"), QByteArray("a=1|b=2"));
         QCOMPARE(e->response.httpVersion, QByteArray("HTTP/1.0"));
         QCOMPARE(e->response.mimeType, QByteArray("text/html; charset=windows-1251"));
-        QCOMPARE(e->started, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+        QCOMPARE(e->started, utcFromMSecsSinceEpoch(1700000000000));
         QCOMPARE(e->timings.send, 1.0);
         QCOMPARE(e->timings.wait, 48.0);
         QCOMPARE(e->timings.receive, 300.0 - 50); // from the head to the end

@@ -652,7 +652,7 @@ private slots:
         Exchange socket;
         socket.kind = ExchangeKind::WebSocket;
         socket.url = "ws://x.test/echo";
-        socket.started = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+        socket.started = utcFromMSecsSinceEpoch(1700000000123);
         const quint64 socketId = session.addExchange(socket);
         journal.flush();
         // Changes after the first write, and a row deleted with its exchange.

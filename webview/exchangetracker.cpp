@@ -2,6 +2,7 @@
 
 #include "core/charsets.h"
 #include "core/recordingsession.h"
+#include "core/utctime.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -114,7 +115,7 @@ QDateTime ExchangeTracker::wallClock(double timestamp) const
 {
     if (!m_haveClock || timestamp <= 0)
         return QDateTime::currentDateTimeUtc();
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((timestamp + m_clockOffset) * 1000)), Qt::UTC);
+    return utcFromMSecsSinceEpoch(qint64(std::llround((timestamp + m_clockOffset) * 1000)));
 }
 
 void ExchangeTracker::handleEvent(const QString &method, const QJsonObject &p)
