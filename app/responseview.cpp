@@ -3,6 +3,7 @@
 #include "app/requestmodels.h"
 #include "common/windowmodal.h"
 #include "core/charsets.h"
+#include "core/requestbody.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -26,17 +27,6 @@
 namespace {
 
 enum Page { TextPage, ImagePage, HexPage };
-
-QByteArray contentTypeParameter(const QByteArray &contentType, const QByteArray &name)
-{
-    const QList<QByteArray> parts = contentType.split(';');
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray part = parts[i].trimmed();
-        if (part.toLower().startsWith(name + '='))
-            return part.mid(name.size() + 1).replace('"', "").trimmed();
-    }
-    return {};
-}
 
 QString headerLines(const QList<HttpHeader> &headers)
 {
@@ -135,7 +125,7 @@ QString ResponseView::statusLine(const Exchange &e)
 
 QString ResponseView::bodyText(const QByteArray &body, const QByteArray &contentType, bool *isText)
 {
-    const QByteArray type = contentType.split(';').first().trimmed().toLower();
+    const QByteArray type = contentMediaType(contentType);
     const bool json = type == "application/json" || type.endsWith("+json");
     const bool text = json || type.startsWith("text/") || type.endsWith("+xml") || type == "application/xml"
                       || type == "application/javascript" || type == "application/x-www-form-urlencoded";
@@ -147,7 +137,7 @@ QString ResponseView::bodyText(const QByteArray &body, const QByteArray &content
         if (!doc.isNull())
             return QString::fromUtf8(doc.toJson(QJsonDocument::Indented));
     }
-    const QString charset = QString::fromLatin1(contentTypeParameter(contentType, "charset"));
+    const QString charset = bodyCharset(contentType);
     if (const std::optional<QString> decoded = decodeWithCharset(body, charset.isEmpty() ? QStringLiteral("UTF-8") : charset))
         return *decoded;
     return QString::fromUtf8(body);

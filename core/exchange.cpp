@@ -9,6 +9,19 @@
 #include <cstring>
 #include <type_traits>
 
+bool headerIs(const QByteArray &name, QLatin1String wanted)
+{
+    return QLatin1String(name).trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+QByteArray headerValue(const QList<HttpHeader> &headers, QLatin1String name)
+{
+    for (const HttpHeader &h : headers)
+        if (headerIs(h.name, name))
+            return h.value;
+    return {};
+}
+
 QByteArray exchangeKindResourceType(ExchangeKind kind, bool xhr)
 {
     switch (kind) {

@@ -29,6 +29,11 @@ struct HttpHeader
     friend bool operator==(const HttpHeader &, const HttpHeader &) = default;
 };
 
+// Whether a header's name is this one (lower case), whatever its letter case and surrounding spaces.
+bool headerIs(const QByteArray &name, QLatin1String wanted);
+// The value of the first header of this name (lower case), or empty.
+QByteArray headerValue(const QList<HttpHeader> &headers, QLatin1String name);
+
 // The times of an exchange in milliseconds, as HAR "timings" has them; -1 where not known.
 struct ExchangeTimings
 {

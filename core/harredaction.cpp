@@ -414,11 +414,6 @@ QByteArray redactSetCookie(const QByteArray &value, QStringList *taken)
     return value.left(eq + 1) + kRedactedMark + value.mid(end);
 }
 
-bool headerIs(const QByteArray &name, QLatin1String wanted)
-{
-    return QLatin1String(name).trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
-}
-
 // The headers' secret values taken out; where says which side they are of ("header: ",
 // "response header: ").
 QList<HttpHeader> redactHeaders(const QList<HttpHeader> &headers, const QString &where, QStringList *taken)
@@ -444,14 +439,6 @@ QList<HttpHeader> redactHeaders(const QList<HttpHeader> &headers, const QString 
         }
     }
     return out;
-}
-
-QByteArray headerValue(const QList<HttpHeader> &headers, QLatin1String name)
-{
-    for (const HttpHeader &h : headers)
-        if (headerIs(h.name, name))
-            return h.value;
-    return {};
 }
 
 } // namespace

@@ -336,19 +336,6 @@ QString latin1(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
-bool headerIs(const QByteArray &name, QLatin1String wanted)
-{
-    return QLatin1String(name).trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
-}
-
-QByteArray headerValue(const QList<HttpHeader> &headers, QLatin1String name)
-{
-    for (const HttpHeader &h : headers)
-        if (headerIs(h.name, name))
-            return h.value;
-    return {};
-}
-
 void headerArray(JsonWriter &json, const QList<HttpHeader> &headers)
 {
     json.beginArray();

@@ -2,6 +2,7 @@
 
 #include "core/charsets.h"
 #include "core/recordingsession.h"
+#include "core/requestbody.h"
 #include "core/utctime.h"
 
 #include <QCoreApplication>
@@ -33,14 +34,6 @@ QList<HttpHeader> headerList(const QJsonObject &headers)
             list.append({it.key().toUtf8(), value.toUtf8()});
     }
     return list;
-}
-
-QByteArray headerValue(const QList<HttpHeader> &headers, const QByteArray &name)
-{
-    for (const HttpHeader &h : headers)
-        if (h.name.compare(name, Qt::CaseInsensitive) == 0)
-            return h.value;
-    return {};
 }
 
 // The status line's version in raw response headers ("HTTP/1.1 200 OK").
@@ -310,10 +303,10 @@ void ExchangeTracker::applyResponse(Live &l, const QJsonObject &response)
     const QString remote = response.value(QLatin1String("remoteIPAddress")).toString();
     if (!remote.isEmpty())
         r.remoteAddress = (remote + QLatin1Char(':') + QString::number(response.value(QLatin1String("remotePort")).toInt())).toUtf8();
-    const QByteArray contentType = headerValue(r.headers, "Content-Type");
+    const QByteArray contentType = headerValue(r.headers, QLatin1String("content-type"));
     r.mimeType = contentType.isEmpty() ? response.value(QLatin1String("mimeType")).toString().toUtf8() : contentType;
     if (r.status >= 300 && r.status < 400)
-        r.redirectUrl = headerValue(r.headers, "Location");
+        r.redirectUrl = headerValue(r.headers, QLatin1String("location"));
 
     // The request's headers as sent, where the response brings them.
     const QJsonObject sent = response.value(QLatin1String("requestHeaders")).toObject();
@@ -344,7 +337,7 @@ void ExchangeTracker::applyRawHeaders(Live &l, const QJsonObject &extra)
     const QByteArray version = statusLineVersion(extra.value(QLatin1String("headersText")).toString());
     if (!version.isEmpty())
         r.httpVersion = version;
-    const QByteArray type = headerValue(r.headers, "Content-Type");
+    const QByteArray type = headerValue(r.headers, QLatin1String("content-type"));
     if (!type.isEmpty())
         r.mimeType = type;
     l.rawResponseHeaders = true;
@@ -478,14 +471,8 @@ QByteArray ExchangeTracker::bodyBytes(const QString &text, bool base64, const QB
 {
     if (base64)
         return QByteArray::fromBase64(text.toLatin1());
-    QString charset;
-    const QList<QByteArray> parts = contentType.split(';');
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray part = parts[i].trimmed();
-        if (part.toLower().startsWith("charset="))
-            charset = QString::fromLatin1(part.mid(8)).remove(QLatin1Char('"')).trimmed();
-    }
-    if (charset.isEmpty() || canonicalEncodingName(charset).isEmpty())
+    QString charset = bodyCharset(contentType);
+    if (charset.isEmpty())
         charset = QStringLiteral("UTF-8");
     QByteArray bytes = encodeInCharset(text, charset);
     if (note) {
