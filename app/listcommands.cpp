@@ -3,6 +3,7 @@
 #include "app/replayrequest.h"
 #include "app/requestwindow.h"
 #include "app/saveprogress.h"
+#include "app/usersettings.h"
 #include "common/windowmodal.h"
 #include "core/curlcommand.h"
 #include "core/harwriter.h"
@@ -50,6 +51,19 @@ ListCommands::ListCommands(TListGrid *list, QWidget *window)
     add("SaveToFileHAR1", "Save To File (HAR)", &ListCommands::SaveToFileHAR1Click);
     add("OpenFromFileHAR1", "Open From File (HAR)\u2026", &ListCommands::OpenFromFileHAR1Click);
     add("Find1", "Find\u2026", &ListCommands::Find1Click);
+    m_menu->addSeparator()->setObjectName(QStringLiteral("N4"));
+    // Page scripts' requests among the navigations, each row marked with its kind; kept between runs.
+    QAction *scripts = m_menu->addAction(QStringLiteral("Show Script Requests"));
+    scripts->setObjectName(QStringLiteral("ShowScriptRequests1"));
+    scripts->setCheckable(true);
+    RecordingSession *session = list->session();
+    session->setShowScriptRequests(UserSettings::showScriptRequests());
+    scripts->setChecked(session->showsScriptRequests());
+    connect(scripts, &QAction::toggled, this, [session](bool show) {
+        session->setShowScriptRequests(show);
+        UserSettings::setShowScriptRequests(show);
+    });
+    connect(session, &RecordingSession::scriptRequestsShownChanged, scripts, &QAction::setChecked);
     list->setPopupMenu(m_menu);
 
     // A double click on a POST-DATA cell shows its row's request as "Show Request…" does.

@@ -1,5 +1,6 @@
 #include "app/recorder.h"
 
+#include "app/usersettings.h"
 #include "core/recordingsession.h"
 #include "webview/exchangechannel.h"
 #include "webview/exchangetracker.h"
@@ -110,6 +111,7 @@ void Recorder::followExchanges(ExchangeChannel *channel, RequestWindow window)
         return self ? self->takeNavigationRow(window, url, topLevel) : 0;
     };
     auto *tracker = new ExchangeTracker(m_session, window, send, rows, channel);
+    tracker->setBodyLimit(UserSettings::bodyLimit());
     connect(channel, &ExchangeChannel::event, tracker, &ExchangeTracker::handleEvent);
     QPointer<ExchangeTracker> follower(tracker);
     channel->send("Page.getFrameTree", {}, [follower](const QJsonObject &result, const QJsonObject &) {

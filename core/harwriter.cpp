@@ -1094,6 +1094,9 @@ QList<HarRow> harRows(const RecordingSession &session)
     rows.reserve(session.rows());
     const bool exchanges = !session.exchanges().empty();
     for (int row = 0; row < session.rows(); ++row) {
+        // A script row shows an exchange off the rows, written with the others below.
+        if (session.isScriptRow(row))
+            continue;
         HarRow &r = rows.emplace_back(HarRow{session.url(row), session.request(row), {}, true});
         if (exchanges)
             if (const Exchange *x = session.exchangeOfRow(session.idAt(row)))

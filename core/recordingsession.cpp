@@ -406,7 +406,10 @@ RecordingSession::Removed RecordingSession::remove(const QList<quint64> &ids)
 
 void RecordingSession::putBack(Removed removed)
 {
-    if (!removed.exchanges.empty()) {
+    if (!m_showScripts)
+        std::erase_if(removed.rows, [](const Row &r) { return r.script; });
+    const bool exchangesBack = !removed.exchanges.empty();
+    if (exchangesBack) {
         for (Exchange &e : removed.exchanges) {
             auto at = std::lower_bound(m_exchanges.begin(), m_exchanges.end(), e.id,
                                        [](const Exchange &x, quint64 v) { return x.id < v; });
@@ -418,8 +421,11 @@ void RecordingSession::putBack(Removed removed)
         }
         emit exchangesReset();
     }
-    if (removed.rows.empty())
+    if (removed.rows.empty()) {
+        if (exchangesBack && m_showScripts)
+            syncScriptRows();
         return;
+    }
     // The rows taken are in id order, as the list's are: each run of them goes back in one step.
     size_t next = 0;
     while (next < removed.rows.size()) {
@@ -457,6 +463,8 @@ void RecordingSession::putBack(Removed removed)
         tell([first, count](RequestListFollower *f) { f->rowsInserted(first, first + count - 1); });
         next = stop;
     }
+    if (exchangesBack && m_showScripts)
+        syncScriptRows();
 }
 
 void RecordingSession::resizeRows(int count)
@@ -599,8 +607,10 @@ void RecordingSession::dropOffListExchanges(Keep keep)
     m_exchanges.erase(std::remove_if(m_exchanges.begin(), m_exchanges.end(),
                                      [&keep](const Exchange &x) { return x.rowId == 0 && !keep(x); }),
                       m_exchanges.end());
-    if (m_exchanges.size() != before)
+    if (m_exchanges.size() != before) {
+        syncScriptRows();
         emit exchangesReset();
+    }
 }
 
 void RecordingSession::cancelImport(quint64 batch)
@@ -740,7 +750,10 @@ quint64 RecordingSession::addExchange(Exchange exchange)
             m_rowExchanges[exchange.rowId] = exchange.id;
     }
     const quint64 id = exchange.id;
+    const bool offTheRows = exchange.rowId == 0;
     m_exchanges.push_back(std::move(exchange));
+    if (offTheRows && m_showScripts)
+        insertScriptRows({id});
     emit exchangeChanged(id);
     return id;
 }
@@ -754,6 +767,23 @@ bool RecordingSession::updateExchange(const Exchange &exchange)
     const quint64 rowId = e.rowId; // the tie to a row is the session's to keep
     e = exchange;
     e.rowId = rowId;
+    if (rowId == 0 && m_showScripts) {
+        // What a script row shows of its request can come after the request (its headers).
+        if (const int row = rowOf(e.id); row >= 0) {
+            Row &r = rowAt(row);
+            Row made = scriptRow(e);
+            const unsigned changes = (r.url != made.url ? UrlTextChanged : 0u)
+                                     | (r.body != made.body ? PostTextChanged : 0u)
+                                     | (r.hasDoubt != made.hasDoubt ? DoubtChanged : 0u)
+                                     | (r.contentType != made.contentType || r.method != made.method ? SummaryChanged : 0u);
+            if (changes) {
+                if (r.hasDoubt && !made.hasDoubt)
+                    m_doubts.erase(r.id);
+                r = std::move(made);
+                changed(row, changes);
+            }
+        }
+    }
     emit exchangeChanged(e.id);
     return true;
 }
@@ -777,7 +807,10 @@ const Exchange *RecordingSession::exchange(quint64 id) const
 const Exchange *RecordingSession::exchangeOfRow(quint64 rowId) const
 {
     const auto it = m_rowExchanges.find(rowId);
-    return it == m_rowExchanges.end() ? nullptr : exchange(it->second);
+    if (it != m_rowExchanges.end())
+        return exchange(it->second);
+    // Rows and exchanges draw their ids from one count: a row of an exchange's id is its script row.
+    return m_showScripts ? exchange(rowId) : nullptr;
 }
 
 // Moves out the exchanges of the rows in `into` (all of them when `all`), in id order.
@@ -792,6 +825,10 @@ void RecordingSession::takeExchanges(Removed &into, bool all)
     } else {
         std::vector<quint64> ids;
         for (const Row &r : into.rows) {
+            if (r.script) {
+                ids.push_back(r.id);
+                continue;
+            }
             const auto it = m_rowExchanges.find(r.id);
             if (it != m_rowExchanges.end()) {
                 ids.push_back(it->second);
@@ -811,4 +848,117 @@ void RecordingSession::takeExchanges(Removed &into, bool all)
         std::reverse(into.exchanges.begin(), into.exchanges.end());
     }
     emit exchangesReset();
+}
+
+// ---- script rows -----------------------------------------------------------------------------
+
+bool RecordingSession::isScriptRow(int row) const
+{
+    return row >= 0 && row < rows() && rowAt(row).script;
+}
+
+ExchangeKind RecordingSession::rowKind(int row) const
+{
+    if (row < 0 || row >= rows())
+        return ExchangeKind::Other;
+    const Row &r = rowAt(row);
+    if (r.script)
+        return r.scriptKind;
+    return r.frame == RequestFrame::TopLevel ? ExchangeKind::Document : ExchangeKind::Frame;
+}
+
+RecordingSession::Row RecordingSession::scriptRow(const Exchange &exchange)
+{
+    Row r;
+    r.id = exchange.id;
+    r.script = true;
+    r.scriptKind = exchange.kind;
+    r.url = exchange.url;
+    r.method = exchange.method.isEmpty() ? QByteArray("GET") : exchange.method;
+    r.body = exchange.requestBody;
+    r.contentType = headerValue(exchange.requestHeaders, QLatin1String("content-type"));
+    shareCommon(r.method);
+    shareCommon(r.contentType);
+    r.recorded = exchange.started;
+    r.window = exchange.window;
+    r.source = exchange.requestBody.isEmpty() ? BodySource::None : BodySource::Network;
+    r.ownText = false;
+    if (!exchange.requestBodyDoubt.isEmpty()) {
+        r.hasDoubt = true;
+        m_doubts[r.id] = exchange.requestBodyDoubt;
+    }
+    return r;
+}
+
+void RecordingSession::insertScriptRows(const std::vector<quint64> &exchangeIds)
+{
+    if (exchangeIds.empty())
+        return;
+    // The list's empty last row stays last: when it is older than the rows to come, it is made
+    // again after them.
+    const bool renewLastRow = lastRowIsEmpty() && m_rows.back().id < exchangeIds.back();
+    if (renewLastRow)
+        removeRange(rows() - 1, rows() - 1, nullptr);
+    size_t next = 0;
+    while (next < exchangeIds.size()) {
+        const quint64 id = exchangeIds[next];
+        auto at = std::lower_bound(m_rows.begin(), m_rows.end(), id, [](const Row &r, quint64 v) { return r.id < v; });
+        if ((at != m_rows.end() && at->id == id) || exchangeIndex(id) < 0) {
+            ++next;
+            continue;
+        }
+        const int first = int(at - m_rows.begin());
+        const quint64 limit = at != m_rows.end() ? at->id : std::numeric_limits<quint64>::max();
+        std::vector<Row> made;
+        for (; next < exchangeIds.size() && exchangeIds[next] < limit; ++next)
+            if (const Exchange *x = exchange(exchangeIds[next]))
+                made.push_back(scriptRow(*x));
+        const int count = int(made.size());
+        tell([first, count](RequestListFollower *f) { f->rowsAboutToBeInserted(first, first + count - 1); });
+        m_rows.insert(m_rows.begin() + first, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+        tell([first, count](RequestListFollower *f) { f->rowsInserted(first, first + count - 1); });
+    }
+    if (renewLastRow || m_rows.empty())
+        appendEmptyRows(1);
+}
+
+void RecordingSession::syncScriptRows()
+{
+    // Runs of rows to go, from the end, so that the positions still hold.
+    for (int row = rows() - 1; row >= 0;) {
+        const auto goes = [this](const Row &r) { return r.script && (!m_showScripts || exchangeIndex(r.id) < 0); };
+        if (!goes(rowAt(row))) {
+            --row;
+            continue;
+        }
+        int first = row;
+        while (first > 0 && goes(rowAt(first - 1)))
+            --first;
+        removeRange(first, row, nullptr);
+        row = first - 1;
+    }
+    keepOneRow();
+    if (!m_showScripts)
+        return;
+    std::vector<quint64> missing;
+    for (const Exchange &x : m_exchanges)
+        if (x.rowId == 0 && rowOf(x.id) < 0)
+            missing.push_back(x.id);
+    insertScriptRows(missing);
+}
+
+void RecordingSession::setShowScriptRequests(bool show)
+{
+    if (show == m_showScripts)
+        return;
+    m_showScripts = show;
+    syncScriptRows();
+    emit scriptRequestsShownChanged(show);
+}
+
+QString kindMark(const RecordingSession &session, int row)
+{
+    if (!session.showsScriptRequests() || session.url(row).isEmpty())
+        return {};
+    return exchangeKindName(session.rowKind(row));
 }

@@ -167,9 +167,21 @@ public:
     bool appendWebSocketMessage(quint64 id, WebSocketMessage message);
     // The exchange of this id, or null; valid until the exchanges change.
     const Exchange *exchange(quint64 id) const;
-    // The exchange tied to the row of this id, or null.
+    // The exchange tied to the row of this id (or the one a script row shows), or null.
     const Exchange *exchangeOfRow(quint64 rowId) const;
     const std::deque<Exchange> &exchanges() const { return m_exchanges; }
+
+    // ---- page scripts' requests among the rows --------------------------------------------------
+    // Whether the list shows the exchanges that are not rows' (page scripts' requests, WebSockets,
+    // documents without a row) as rows of their own among the navigations, in the order they were
+    // made. Off at first. Such a script row shows its exchange: its id is the exchange's, its URL
+    // and body are the request's, and it goes when its exchange goes or the list stops showing
+    // them. The exchange itself stays off the list's rows (its rowId is 0) whatever the list shows.
+    void setShowScriptRequests(bool show);
+    bool showsScriptRequests() const { return m_showScripts; }
+    bool isScriptRow(int row) const;
+    // The kind a row is marked with: a script row's exchange's, else a document or a frame.
+    ExchangeKind rowKind(int row) const;
 
     // Followers are told of every change by a plain call; a follower leaves before it goes.
     void addFollower(RequestListFollower *follower);
@@ -180,6 +192,8 @@ signals:
     void exchangeChanged(quint64 id);
     // Exchanges went (removed or cleared with their rows) or came back.
     void exchangesReset();
+    // The list began or stopped showing script rows (and every row's kind mark).
+    void scriptRequestsShownChanged(bool shown);
 
 private:
     struct Row
@@ -194,6 +208,8 @@ private:
         RequestWindow window = RequestWindow::Unknown;
         RequestFrame frame = RequestFrame::TopLevel;
         bool boundaryRemade = false;
+        bool script = false; // a script row: it shows the exchange of its id
+        ExchangeKind scriptKind = ExchangeKind::Other;
         std::unique_ptr<const FormFacts> form; // only for a body encoded from a form
         bool hasDoubt = false; // the doubt is in m_doubts
         bool hasFailure = false; // the failure is in m_failures
@@ -228,6 +244,12 @@ private:
     template<typename Keep>
     void dropOffListExchanges(Keep keep);
     int exchangeIndex(quint64 id) const;
+    Row scriptRow(const Exchange &exchange);
+    // Script rows for these exchanges (in id order), each where its id puts it.
+    void insertScriptRows(const std::vector<quint64> &exchangeIds);
+    // Script rows of exchanges that are gone (all of them when the list does not show them) go;
+    // exchanges off the rows that have no script row get one when it does.
+    void syncScriptRows();
 
     template<typename Call>
     void tell(Call call) const
@@ -248,6 +270,7 @@ private:
     QSet<QByteArray> m_common;
     quint64 m_nextId = 1;
     quint64 m_nextBatch = 1;
+    bool m_showScripts = false;
 };
 
 // The POST text of a body: one character per byte, nothing decoded; the main window leaves zero
@@ -256,3 +279,7 @@ QByteArray postTextOf(const RequestRecord &request);
 
 // The list as the writers and the clipboard copy see it: the heading row, then the rows.
 CellSource listCells(const RecordingSession &session);
+
+// The mark the list shows by a row's address while it shows script requests: its kind's name
+// ("document", "fetch/XHR", ...) for a row that holds an address. Empty otherwise.
+QString kindMark(const RecordingSession &session, int row);

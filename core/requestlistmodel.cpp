@@ -6,8 +6,13 @@
 RequestListModel::RequestListModel(RecordingSession *session, QObject *parent)
     : QAbstractTableModel(parent), m_session(session)
 {
-    if (m_session)
+    if (m_session) {
         m_session->addFollower(this);
+        connect(m_session, &RecordingSession::scriptRequestsShownChanged, this, [this] {
+            if (rowCount() > 0)
+                emit dataChanged(index(0, UrlColumn), index(rowCount() - 1, UrlColumn), {KindRole});
+        });
+    }
 }
 
 RequestListModel::~RequestListModel()
@@ -41,6 +46,8 @@ QVariant RequestListModel::data(const QModelIndex &index, int role) const
         return post ? QVariant(m_session->doubt(row)) : QVariant();
     case FailureRole:
         return post ? QVariant() : QVariant(failureText(m_session->failure(row)));
+    case KindRole:
+        return post ? QVariant() : QVariant(kindMark(*m_session, row));
     case Qt::ToolTipRole:
         return post ? postDataTip(m_session->request(row)) : urlTip(m_session->request(row));
     default:

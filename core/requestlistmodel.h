@@ -17,6 +17,8 @@ public:
         CellTextRole = Qt::UserRole + 1, // QByteArray: the cell's whole text
         DoubtRole,                       // QString: why a POST text may not be the request's
         FailureRole,                     // QString: why the load of a URL cell's row failed
+        KindRole,                        // QString: a URL cell's kind mark ("fetch/XHR", ...) while the
+                                         // list shows script requests; empty otherwise
     };
     static constexpr int kColumns = RecordingSession::kColumns;
 

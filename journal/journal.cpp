@@ -143,8 +143,15 @@ void Journal::rowsInserted(int first, int last)
         m_openRow += count;
     takeOpenRow();
     for (int r = first; r < last; ++r)
-        m_writer->put(m_entries[size_t(r)].id, m_entries[size_t(r)].pos, snapshot(r));
+        putRow(r);
     openRow(last);
+}
+
+void Journal::putRow(int row)
+{
+    // A script row shows an exchange, which the journal keeps apart; the row is made again from it.
+    if (!m_model->isScriptRow(row))
+        m_writer->put(m_entries[size_t(row)].id, m_entries[size_t(row)].pos, snapshot(row));
 }
 
 void Journal::openRow(int row)
@@ -169,7 +176,7 @@ void Journal::takeOpenRow()
             return;
         row = int(it - m_entries.begin());
     }
-    m_writer->put(m_openId, m_entries[size_t(row)].pos, snapshot(row));
+    putRow(row);
 }
 
 void Journal::renumber(int skipFirst, int skipLast)
@@ -207,7 +214,7 @@ void Journal::rowsChanged(int first, int last, unsigned)
         return;
     }
     for (int r = first; r <= last; ++r)
-        m_writer->put(m_entries[size_t(r)].id, m_entries[size_t(r)].pos, snapshot(r));
+        putRow(r);
 }
 
 void Journal::reset(bool clear)
@@ -221,7 +228,7 @@ void Journal::reset(bool clear)
     const int rows = m_model->rows();
     for (int r = 0; r < rows; ++r) {
         m_entries.push_back({m_model->idAt(r), kStep * qint64(r + 1)});
-        m_writer->put(m_entries.back().id, m_entries.back().pos, snapshot(r));
+        putRow(r);
     }
 }
 

@@ -78,6 +78,7 @@ private:
     void rowsBlanked() override;
     void reset(bool clear);
     void renumber(int skipFirst, int skipLast);
+    void putRow(int row);
     void openRow(int row);
     void takeOpenRow();
     void writerFailed(const QString &reason);

@@ -217,6 +217,11 @@ LoadFailure TListGrid::RowFailure(int row) const
     return m_session->failure(row - FixedRows());
 }
 
+QString TListGrid::RowMark(int row) const
+{
+    return kindMark(*m_session, row - FixedRows());
+}
+
 void TListGrid::FitColumnWidth(int col)
 {
     if (col < 0 || col >= ColCount())
@@ -351,6 +356,11 @@ void TListGrid::applyFonts()
 
 void TListGrid::cellsChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
+    if (roles == QList<int>{RequestListModel::KindRole}) {
+        // Every row's mark came or went at once.
+        viewport()->update();
+        return;
+    }
     const bool textChanged = roles.isEmpty() || roles.contains(RequestListModel::CellTextRole);
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
         for (int col = topLeft.column(); col <= bottomRight.column(); ++col) {

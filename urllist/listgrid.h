@@ -71,6 +71,9 @@ public:
     // empty failure takes the mark away.
     void SetRowFailure(int row, const LoadFailure &failure);
     LoadFailure RowFailure(int row) const;
+    // A row's kind mark ("fetch/XHR", ...), drawn in its URL cell while the list shows script
+    // requests; empty otherwise.
+    QString RowMark(int row) const;
     // The request a row was recorded from, kept beside its cells and never shown in them; its
     // doubt is the row's doubt.
     void SetRowRequest(int row, const RequestRecord &request);

@@ -62,6 +62,10 @@ public:
             // The mark of a failed load is a colour: a screen reader hears it in words.
             QString description = fromAnsi(m_grid->CellText(m_col, row));
             if (m_col == UrlColumn) {
+                // So is the kind mark, a small drawn word.
+                const QString mark = m_grid->RowMark(row);
+                if (!mark.isEmpty())
+                    description += QLatin1Char('\n') + mark;
                 const QString failed = failureText(m_grid->RowFailure(row));
                 if (!failed.isEmpty())
                     description += QLatin1Char('\n') + failed;

@@ -31,7 +31,8 @@ void TListGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     paintCell(painter, option,
               Cell{index.row() + kFixedRows, linkShownText(text), isLinkText(text),
                    !index.data(RequestListModel::DoubtRole).toString().isEmpty(),
-                   !index.data(RequestListModel::FailureRole).toString().isEmpty(), {}});
+                   !index.data(RequestListModel::FailureRole).toString().isEmpty(), {},
+                   index.data(RequestListModel::KindRole).toString()});
 }
 
 void TListGridDelegate::paintCell(QPainter *painter, const QStyleOptionViewItem &option, const Cell &cell) const
@@ -65,9 +66,11 @@ void TListGridDelegate::paintCell(QPainter *painter, const QStyleOptionViewItem 
                         : failed   ? failTextColor()
                         : doubtful ? doubtTextColor()
                                    : option.palette.color(QPalette::WindowText));
-        const QRect textRect(r.left() + kTextInset, r.top() + kTextInset,
-                             r.width() - kGridLineWidth - 2 * kTextInset,
-                             r.height() - kGridLineWidth - kTextInset);
+        QRect textRect(r.left() + kTextInset, r.top() + kTextInset,
+                       r.width() - kGridLineWidth - 2 * kTextInset,
+                       r.height() - kGridLineWidth - kTextInset);
+        if (!heading && !cell.mark.isEmpty())
+            textRect.setRight(paintMark(painter, f, textRect, cell.mark) - kTextInset);
         if (textRect.width() > 0 && textRect.height() > 0) {
             painter->setClipRect(textRect, Qt::IntersectClip);
             if (!heading && !cell.find.isEmpty())
@@ -86,6 +89,28 @@ void TListGridDelegate::paintCell(QPainter *painter, const QStyleOptionViewItem 
         painter->drawRect(r.adjusted(1, 1, -3, -3));
     }
     painter->restore();
+}
+
+int TListGridDelegate::paintMark(QPainter *painter, const QFont &cellFont, const QRect &textRect, const QString &mark) const
+{
+    // A small framed word at the cell's right end: what kind of request the row is.
+    QFont f = cellFont;
+    f.setUnderline(false);
+    f.setPointSizeF(std::max(5.0, f.pointSizeF() * 0.85));
+    const QFontMetrics fm(f);
+    const int width = fm.horizontalAdvance(mark) + 6;
+    const int height = std::min(textRect.height(), fm.height() + 1);
+    if (width > textRect.width() / 2)
+        return textRect.right() + 1; // no room: the address keeps the cell
+    const QRect box(textRect.right() - width + 1, textRect.top(), width, height);
+    painter->save();
+    painter->setFont(f);
+    painter->setPen(markColor());
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(box.adjusted(0, 0, -1, -1));
+    painter->drawText(box, Qt::AlignCenter | Qt::TextSingleLine, mark);
+    painter->restore();
+    return box.left();
 }
 
 void TListGridDelegate::markFound(QPainter *painter, const QFont &font, const QRect &textRect,

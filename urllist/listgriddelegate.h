@@ -19,6 +19,7 @@ public:
         bool doubtful = false;   // a POST text that may not be the body sent
         bool failed = false;     // an address whose load failed
         QByteArray find;         // folded text to mark wherever it shows; empty for none
+        QString mark;            // a URL cell's kind mark, drawn at its right end; empty for none
     };
 
     Q_OBJECT
@@ -33,6 +34,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    // Draws a kind mark at the right end of textRect; returns the left edge of what it took.
+    int paintMark(QPainter *painter, const QFont &cellFont, const QRect &textRect, const QString &mark) const;
     void markFound(QPainter *painter, const QFont &font, const QRect &textRect, const QByteArray &shown,
                    const QByteArray &find) const;
 

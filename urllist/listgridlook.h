@@ -25,6 +25,8 @@ inline QColor doubtTextColor() { return QColor(150, 40, 0); }
 // A URL cell whose load failed.
 inline QColor failColor() { return QColor(255, 208, 208); }
 inline QColor failTextColor() { return QColor(170, 0, 0); }
+// The frame and word of a row's kind mark.
+inline QColor markColor() { return QColor(90, 90, 110); }
 // Behind the text the find bar looks for, wherever it shows.
 inline QColor findMarkColor() { return QColor(255, 150, 50); }
 

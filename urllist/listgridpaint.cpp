@@ -43,7 +43,8 @@ void TListGrid::paintEvent(QPaintEvent *event)
                                   {row, look.shown, look.link,
                                    col == PostDataColumn && row >= FixedRows() && !RowDoubt(row).isEmpty(),
                                    col == UrlColumn && row >= FixedRows() && !RowFailure(row).isEmpty(),
-                                   row >= FixedRows() ? m_findText : QByteArray()});
+                                   row >= FixedRows() ? m_findText : QByteArray(),
+                                   col == UrlColumn && row >= FixedRows() ? RowMark(row) : QString()});
         }
     };
     paintRow(0);

@@ -92,10 +92,11 @@ ExchangeTracker::~ExchangeTracker() = default;
 
 QJsonObject ExchangeTracker::networkEnableParams() const
 {
-    // A body is kept until asked for; one larger than the limit is not buffered at all.
-    const double resource = double(m_bodyLimit);
+    // The engine holds a body until it is asked for, and one larger than its buffer not at all:
+    // room for a few times the limit, so that a body past the limit still gives its first part.
+    const double resource = double(engineBodyBuffer());
     return QJsonObject{{QStringLiteral("maxResourceBufferSize"), resource},
-                       {QStringLiteral("maxTotalBufferSize"), std::max(resource * 4, 100.0 * 1024 * 1024)}};
+                       {QStringLiteral("maxTotalBufferSize"), std::max(resource * 2, 100.0 * 1024 * 1024)}};
 }
 
 ExchangeTracker::Live *ExchangeTracker::live(const QString &requestId)
@@ -384,9 +385,9 @@ void ExchangeTracker::fetchBody(const QString &requestId)
                if (!error.isEmpty()) {
                    ExchangeResponse &r = l->ex.response;
                    r.bodyKnown = false;
-                   r.bodyNote = r.bodySize > self->m_bodyLimit
-                                    ? QStringLiteral("Not kept: %1 bytes, more than the %2 bytes a body may keep.")
-                                          .arg(r.bodySize).arg(self->m_bodyLimit)
+                   r.bodyNote = r.bodySize > self->engineBodyBuffer()
+                                    ? QStringLiteral("Not kept: %1 bytes, more than the %2 bytes the engine holds for a body.")
+                                          .arg(r.bodySize).arg(self->engineBodyBuffer())
                                     : QStringLiteral("Not kept: the engine no longer held it (%1).")
                                           .arg(error.value(QLatin1String("message")).toString());
                    self->bodyDone(requestId);

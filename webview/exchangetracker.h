@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <unordered_map>
 
@@ -38,6 +39,8 @@ public:
     // The most bytes of a body or WebSocket message kept (kDefaultBodyLimit unless set).
     void setBodyLimit(qint64 limit) { m_bodyLimit = limit; }
     qint64 bodyLimit() const { return m_bodyLimit; }
+    // The most bytes of one body the engine is asked to hold for us: past it, nothing of the body.
+    qint64 engineBodyBuffer() const { return std::max<qint64>(m_bodyLimit * 3, 1024 * 1024); }
     // The inspector's id of the page's main frame: documents of other frames are frames' own.
     void setMainFrame(const QString &frameId) { m_mainFrame = frameId; }
 
