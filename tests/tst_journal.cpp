@@ -626,11 +626,20 @@ private slots:
 
     // The exchanges go into the journal as they change, and come back with their rows: a row's
     // tied to it again, the page scripts' requests and WebSockets on their own; those of a row
-    // deleted go with it.
+    // deleted go with it. A list that shows the scripts' requests as rows keeps them once, as
+    // exchanges: the rows made from them are not the journal's.
+    void exchangesComeBackWithTheirRows_data()
+    {
+        QTest::addColumn<bool>("scriptRows");
+        QTest::newRow("navigations") << false;
+        QTest::newRow("script requests shown") << true;
+    }
     void exchangesComeBackWithTheirRows()
     {
+        QFETCH(bool, scriptRows);
         QTemporaryDir dir;
         RecordingSession session;
+        session.setShowScriptRequests(scriptRows);
         Journal journal(&session, {dir.path(), {}, 250});
         QList<quint64> rows;
         for (int i = 0; i < 3; ++i)
@@ -684,6 +693,10 @@ private slots:
         QCOMPARE(ws->messages.size(), 2);
         QCOMPARE(ws->messages[1].data, QByteArray("\x01\x02", 2));
         QVERIFY(ws->messages[0].sent);
+        restored.setShowScriptRequests(true);
+        QCOMPARE(restored.rows(), 3);
+        QCOMPARE(restored.url(2), socket.url);
+        QCOMPARE(restored.exchangeOfRow(restored.idAt(2)), ws);
     }
 
     // A record that is not one gives nothing, never a part of an exchange.

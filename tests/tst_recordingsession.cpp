@@ -309,6 +309,85 @@ private slots:
         QCOMPARE(resets.isEmpty(), !replace && !cancel);
     }
 
+    // "Show Script Requests": the exchanges off the rows become rows of their own in the order
+    // they were made, each marked with its kind, and the list's empty last row stays last. The
+    // HAR and the exchanges are the same whatever the list shows. Deleting a script row takes its
+    // exchange, and undoing brings both back; hiding them takes the rows only.
+    void scriptRequestsAmongTheRows()
+    {
+        RecordingSession session;
+        RequestListModel model(&session);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto script = [&session](const QByteArray &url, ExchangeKind kind, const QByteArray &body = {}) {
+            Exchange x;
+            x.url = url;
+            x.kind = kind;
+            x.method = body.isEmpty() ? "GET" : "POST";
+            x.requestBody = body;
+            x.requestHeaders = {{"Content-Type", "application/json"}};
+            return session.addExchange(x);
+        };
+        const auto shown = [&session] {
+            QByteArrayList rows;
+            for (int row = 0; row < session.rows(); ++row) {
+                if (row > 0)
+                    QTest::qVerify(session.idAt(row - 1) < session.idAt(row), "ids rise", "", __FILE__, __LINE__);
+                rows << session.url(row) + ' ' + kindMark(session, row).toUtf8();
+            }
+            return rows.join(", ");
+        };
+        Exchange page;
+        page.rowId = session.recordNavigation("http://a.test/", get());
+        page.url = "http://a.test/";
+        page.kind = ExchangeKind::Document;
+        session.addExchange(page);
+        const quint64 fetch = script("http://a.test/api", ExchangeKind::FetchXhr, "{\"n\":1}");
+        session.recordNavigation("http://b.test/", get());
+        const quint64 socket = script("ws://b.test/ws", ExchangeKind::WebSocket);
+        session.resizeRows(session.rows() + 1); // an empty last row, older than what comes next
+        const int entries = int(harRows(session).size());
+        const auto exchanges = session.exchanges();
+
+        QSignalSpy marks(&model, &QAbstractItemModel::dataChanged);
+        session.setShowScriptRequests(true);
+        QCOMPARE(shown(), QByteArray("http://a.test/ document, http://a.test/api fetch/XHR, http://b.test/ document, "
+                                     "ws://b.test/ws WebSocket,  "));
+        QVERIFY(!marks.isEmpty());
+        QCOMPARE(model.index(1, UrlColumn).data(RequestListModel::KindRole).toString(), QString("fetch/XHR"));
+        QCOMPARE(session.postText(1), QByteArray("{\"n\":1}"));
+        QCOMPARE(session.request(1).method, QByteArray("POST"));
+        QCOMPARE(session.request(1).contentType, QByteArray("application/json"));
+        QCOMPARE(session.exchangeOfRow(fetch)->id, fetch);
+        QCOMPARE(int(harRows(session).size()), entries);
+        QCOMPARE(session.exchanges(), exchanges);
+
+        // One made while they show goes before the empty last row.
+        script("http://b.test/beacon", ExchangeKind::Beacon, "k=v");
+        QCOMPARE(session.url(session.rows() - 2), QByteArray("http://b.test/beacon"));
+        QVERIFY(session.lastRowIsEmpty());
+
+        RecordingSession::Removed gone = session.remove({fetch});
+        QVERIFY(!session.exchange(fetch));
+        QCOMPARE(session.rowOf(fetch), -1);
+        session.putBack(std::move(gone));
+        QCOMPARE(session.rowOf(fetch), 1);
+        QCOMPARE(session.exchange(fetch)->requestBody, QByteArray("{\"n\":1}"));
+
+        // Hidden while one is out, and brought back hidden: the exchange comes back, its row
+        // when they show again.
+        gone = session.remove({socket});
+        session.setShowScriptRequests(false);
+        QCOMPARE(shown(), QByteArray("http://a.test/ , http://b.test/ ,  "));
+        QCOMPARE(session.exchanges().size(), exchanges.size());
+        QVERIFY(!session.exchangeOfRow(fetch));
+        session.putBack(std::move(gone));
+        QCOMPARE(session.rows(), 3);
+        QCOMPARE(session.exchanges().size(), exchanges.size() + 1);
+        session.setShowScriptRequests(true);
+        QCOMPARE(session.rows(), 6);
+        QCOMPARE(session.url(3), QByteArray("ws://b.test/ws"));
+    }
+
     // A whole batch, as a journal is restored: the empty last row gives way to it.
     void importRowsTakesTheEmptyLastRow()
     {

@@ -8,7 +8,9 @@
 #include "addressbox/addresscombo.h"
 #include "banner/tbannerpanel.h"
 #include "app/tsurfwindow2.h"
+#include "core/recordingsession.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
@@ -309,21 +311,62 @@ private slots:
                                         "Save To File (CSV)", "Save To File (HTM)", "-",
                                         QStringLiteral("Show Request\u2026"), "Copy As cURL", "Replay Request",
                                         "Save To File (HAR)", QStringLiteral("Open From File (HAR)\u2026"),
-                                        QStringLiteral("Find\u2026")}));
+                                        QStringLiteral("Find\u2026"), "-", "Show Script Requests"}));
         QCOMPARE(names.mid(0, 7), (QStringList{"CopyAllToClipboard1", "N2", "CopyURL1", "CopyPOSTDATA1", "N1",
                                                "SaveToFileCSV1", "SaveToFileHTM1"}));
         QCOMPARE(names.mid(8), (QStringList{"ShowRequest1", "CopyAsCurl1", "ReplayRequest1", "SaveToFileHAR1",
-                                            "OpenFromFileHAR1", "Find1"}));
+                                            "OpenFromFileHAR1", "Find1", "N4", "ShowScriptRequests1"}));
         QCOMPARE(child<QMenu>(&*w, "PopupMenu1")->actions().at(8), child<QAction>(&*w, "ShowRequest1"));
         QCOMPARE(child<QMenu>(&*w, "PopupMenu1")->actions().at(9), child<QAction>(&*w, "CopyAsCurl1"));
         QCOMPARE(child<QMenu>(&*w, "PopupMenu1")->actions().at(10), child<QAction>(&*w, "ReplayRequest1"));
         QCOMPARE(child<QMenu>(&*w, "PopupMenu1")->actions().at(11), child<QAction>(&*w, "SaveToFileHAR1"));
         QCOMPARE(child<QMenu>(&*w, "PopupMenu1")->actions().at(12), child<QAction>(&*w, "OpenFromFileHAR1"));
-        QCOMPARE(child<QMenu>(&*w, "PopupMenu1")->actions().last(), child<QAction>(&*w, "Find1"));
+        QCOMPARE(child<QMenu>(&*w, "PopupMenu1")->actions().last(), child<QAction>(&*w, "ShowScriptRequests1"));
         for (QAction *a : child<QMenu>(&*w, "PopupMenu1")->actions()) {
             QVERIFY(a->isEnabled());
             QVERIFY(a->shortcut().isEmpty());
         }
+    }
+
+    // "Show Script Requests" puts the page scripts' requests among the rows, marked with their
+    // kind where a screen reader reads it too, and a new window starts as the last one was left.
+    void showScriptRequestsIsKeptBetweenRuns()
+    {
+        fillRows({"http://a.test/page"});
+        auto *item = child<QAction>(&*w, "ShowScriptRequests1");
+        auto *list = child<TListGrid>(&*w, "surfdata");
+        QVERIFY(item->isCheckable());
+        QVERIFY(!item->isChecked());
+        Exchange x;
+        x.url = "http://a.test/api";
+        x.kind = ExchangeKind::FetchXhr;
+        x.method = "PUT";
+        x.requestBody = "{}";
+        w->session()->addExchange(x);
+        const int rows = list->RowCount();
+        item->trigger();
+        QCOMPARE(list->RowCount(), rows + 1);
+        int row = list->RowCount() - 1;
+        while (row > 1 && list->CellText(0, row) != "http://a.test/api")
+            --row;
+        QCOMPARE(list->CellText(0, row - 1), QByteArray("http://a.test/page"));
+        QCOMPARE(list->CellText(1, row), QByteArray("{}"));
+        QCOMPARE(list->RowMark(row), QString("fetch/XHR"));
+        QCOMPARE(list->RowMark(row - 1), QString("document"));
+        QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(list)->tableInterface()->cellAt(row - 1, 0);
+        QVERIFY(cell);
+        QVERIFY2(cell->text(QAccessible::Description).contains("fetch/XHR"), qPrintable(cell->text(QAccessible::Description)));
+
+        // Made as the program starts one (openWindow() would clear the stored settings).
+        auto again = std::make_unique<TSurfWindow>();
+        QVERIFY(child<QAction>(&*again, "ShowScriptRequests1")->isChecked());
+        QVERIFY(again->session()->showsScriptRequests());
+        again.reset();
+        item->trigger();
+        QCOMPARE(list->RowCount(), rows);
+        QCOMPARE(list->RowMark(row - 1), QString());
+        QVERIFY(!std::make_unique<TSurfWindow>()->session()->showsScriptRequests());
+        w->session()->clear();
     }
 
     void findBarOpensUnderTheListAndLeavesNoTrace()
