@@ -14,7 +14,12 @@
 #include "webview/exchangetracker.h"
 #include "webview/webpage.h"
 
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 using namespace apptest;
 
@@ -151,6 +156,44 @@ private slots:
         me.contentType = "application/json";
         me.body = "{\"name\":\"ann\"}";
         server.route("/me", me);
+        HttpResponse text;
+        text.contentType = "text/plain; charset=utf-8";
+        text.body = QByteArray("compressed caf\xc3\xa9 text ").repeated(400);
+        HttpResponse gz = text;
+        gz.body = gzipped(text.body);
+        gz.headers = {{"Content-Encoding", "gzip"}};
+        server.route("/gz", gz);
+        HttpResponse br = text;
+        br.body = brotlied(text.body);
+        br.headers = {{"Content-Encoding", "br"}};
+        server.route("/br", br);
+        HttpResponse chunked = text;
+        chunked.chunkSize = 1000;
+        server.route("/chunked", chunked);
+        HttpResponse big;
+        big.contentType = "application/octet-stream";
+        big.body.resize(20 * 1024 * 1024);
+        for (qsizetype i = 0; i < big.body.size(); ++i)
+            big.body[i] = char((i * 7 + i / 4096) & 0xff);
+        server.route("/big", big);
+        server.route("/r307", HttpResponse::redirect(307, "/api"));
+        server.route("/r301", HttpResponse::redirect(301, "/page"));
+        HttpResponse ws;
+        ws.webSocketEcho = true;
+        server.route("/ws", ws);
+        server.route("/wspage", HttpResponse::html(
+            "<html><body><script>"
+            "const s = new WebSocket('ws://' + location.host + '/ws'); s.binaryType = 'arraybuffer'; let n = 0;"
+            "s.onopen = () => { s.send('h\\u00e9llo'); s.send(new Uint8Array([0, 1, 255, 128])); };"
+            "s.onmessage = () => { if (++n == 2) { s.close(); document.title = 'echoed'; } };"
+            "</script></body></html>"));
+        server.route("/upload", HttpResponse::html(
+            "<html><body style='margin:0'><input type=file id=f style='position:absolute;left:0;top:0;width:300px;height:60px'>"
+            "<script>document.getElementById('f').onchange = () => {"
+            "  const d = new FormData(); d.append('note', 'caf\\u00e9'); d.append('file', document.getElementById('f').files[0]);"
+            "  const x = new XMLHttpRequest(); x.open('POST', '/uploaded'); x.onload = () => { document.title = 'uploaded'; }; x.send(d);"
+            "};</script></body></html>"));
+        server.route("/uploaded", json);
         w = openWindow();
         // The line to the inspector comes up a moment after the window: what loads before is not
         // seen.
@@ -313,6 +356,172 @@ private slots:
             QCOMPARE(e.requestBody, QByteArray("from the pop-up"));
             QCOMPARE(e.response.status, 200);
         }
+    }
+
+
+    // What a script fetches comes as the page got it: decoded from gzip and brotli, put together
+    // from chunks, and past the limit cut to its first part, with its whole size and a note.
+    void responsesAreRecordedAsThePageGotThem_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("encoding");
+        for (const char *path : {"/gz", "/br", "/chunked", "/big"})
+            QTest::newRow(path + 1) << QByteArray(path) << QByteArray(path == QByteArrayView("/gz") ? "gzip" : path == QByteArrayView("/br") ? "br" : "");
+    }
+    void responsesAreRecordedAsThePageGotThem()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, encoding);
+        const QByteArray plain = QByteArray("compressed caf\xc3\xa9 text ").repeated(400);
+        QVERIFY(load("/page"));
+        view()->page()->runJavaScript(QStringLiteral("fetch('%1').then(r => r.arrayBuffer()).then(b => { document.title = 'got ' + b.byteLength; })")
+                                          .arg(QString::fromLatin1(path)));
+        const Exchange e = scriptExchange(path);
+        QCOMPARE(e.response.status, 200);
+        QVERIFY(e.response.bodyKnown);
+        if (path == "/big") {
+            QTRY_COMPARE_WITH_TIMEOUT(view()->page()->title(), QString("got 20971520"), 15000);
+            QCOMPARE(e.response.bodySize, qint64(20 * 1024 * 1024));
+            QCOMPARE(e.response.body.size(), qsizetype(kDefaultBodyLimit));
+            QByteArray first(qsizetype(kDefaultBodyLimit), Qt::Uninitialized);
+            for (qsizetype i = 0; i < first.size(); ++i)
+                first[i] = char((i * 7 + i / 4096) & 0xff);
+            QVERIFY(e.response.body == first);
+            QVERIFY2(e.response.bodyNote.startsWith("Cut: the first 10485760 of 20971520 bytes"), qPrintable(e.response.bodyNote));
+            return;
+        }
+        QCOMPARE(e.response.body, plain);
+        QCOMPARE(e.response.bodySize, plain.size());
+        QVERIFY2(e.response.bodyNote.isEmpty(), qPrintable(e.response.bodyNote));
+        QCOMPARE(header(e.response.headers, "Content-Encoding"), encoding);
+        if (!encoding.isEmpty()) {
+            // What came over the wire is the compressed body (with the head).
+            QVERIFY2(e.response.encodedSize > 0 && e.response.encodedSize < plain.size() / 4,
+                     qPrintable(QString::number(e.response.encodedSize)));
+            if (encoding == "gzip")
+                QVERIFY(header(e.requestHeaders, "Accept-Encoding").contains("gzip"));
+        } else {
+            QCOMPARE(header(e.response.headers, "Transfer-Encoding"), QByteArray("chunked"));
+        }
+    }
+
+    // A 307 sends the body again: both requests are recorded with the bytes the server got
+    // each time. A 301 of a navigation leads to a row of its own.
+    void redirectsKeepWhatTheServerSaw()
+    {
+        server.clearRequests();
+        QVERIFY(load("/page"));
+        view()->page()->runJavaScript(QStringLiteral("fetch('/r307', {method: 'POST', body: 'again \\u00e9'}).then(r => r.text())"
+                                                     ".then(() => { document.title = 'redirected'; })"));
+        const Exchange first = scriptExchange("/r307");
+        const Exchange then = scriptExchange("/api");
+        QCOMPARE(first.response.status, 307);
+        QCOMPARE(first.response.redirectUrl, server.urlString("/api").toUtf8());
+        QCOMPARE(first.requestBody, server.requestsTo("/r307").value(0).body);
+        QCOMPARE(then.method, QByteArray("POST"));
+        QCOMPARE(then.requestBody, server.requestsTo("/api").value(0).body);
+        QCOMPARE(then.requestBody, QByteArray("again \xc3\xa9"));
+        QCOMPARE(then.response.body, QByteArray("{\"answer\":\"\xc3\xa9t\xc3\xa9\"}"));
+
+        QVERIFY(load("/r301"));
+        const Exchange moved = rowExchange("/r301");
+        QCOMPARE(moved.response.status, 301);
+        QCOMPARE(header(moved.response.headers, "Location"), QByteArray("/page"));
+        QCOMPARE(rowExchange("/page").response.status, 200);
+    }
+
+    // A WebSocket's handshake and every message, both ways, text and binary, as the server got
+    // and sent them.
+    void aWebSocketsMessagesAreRecordedBothWays()
+    {
+        server.clearRequests();
+        QVERIFY(load("/wspage"));
+        QTRY_COMPARE_WITH_TIMEOUT(view()->page()->title(), QString("echoed"), 15000);
+        Exchange socket;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const Exchange &e : session()->exchanges())
+                if (e.kind == ExchangeKind::WebSocket && e.url.endsWith("/ws") && e.messages.size() == 4)
+                    socket = e;
+            return socket.id != 0;
+        }, 15000));
+        QCOMPARE(socket.response.status, 101);
+        QCOMPARE(header(socket.response.headers, "Upgrade"), QByteArray("websocket"));
+        QCOMPARE(header(socket.requestHeaders, "Sec-WebSocket-Key"), server.requestsTo("/ws").value(0).header("Sec-WebSocket-Key"));
+        const QList<WebSocketFrame> got = server.webSocketMessages();
+        QCOMPARE(got.size(), 2);
+        QList<WebSocketMessage> sent, received;
+        for (const WebSocketMessage &m : socket.messages)
+            (m.sent ? sent : received) << m;
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(received.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(sent[i].opcode, got[i].opcode);
+            QCOMPARE(sent[i].data, got[i].data);
+            QCOMPARE(received[i].data, got[i].data); // sent back as they came
+            QCOMPARE(sent[i].size, got[i].data.size());
+        }
+        QCOMPARE(got[0].data, QByteArray("h\xc3\xa9llo"));
+        QCOMPARE(got[1].data, QByteArray("\x00\x01\xff\x80", 4));
+        QCOMPARE(got[1].opcode, 2);
+        const QByteArray har = harDocument(harRows(*session()), HarSecrets::Kept);
+        QVERIFY(har.contains("\"_webSocketMessages\""));
+    }
+
+    // A file picked from disk, sent by a script in a multipart body: the recorded body is the
+    // server's byte for byte, or none, marked with what is missing; never a body without the file.
+    void aMultipartUploadWithAFileIsExactOrMarked()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("picked.bin"));
+        QByteArray bytes("\x00\xff\r\n--\x80 file bytes", 18);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        server.clearRequests();
+        QVERIFY(load("/upload"));
+        ModalAnswerer answerer({[&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            QVERIFY(dialog);
+            dialog->setDirectory(dir.path());
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("picked.bin"));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }});
+        // A file input opens its chooser only for the user's own click.
+        QTest::mouseClick(view()->focusProxy(), Qt::LeftButton, {}, QPoint(40, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(view()->page()->title(), QString("uploaded"), 15000);
+        const QByteArray wire = server.requestsTo("/uploaded").value(0).body;
+        QVERIFY(wire.contains(bytes));
+        const Exchange e = scriptExchange("/uploaded");
+        QCOMPARE(e.method, QByteArray("POST"));
+        if (e.requestBodyDoubt.isEmpty()) {
+            QCOMPARE(e.requestBody, wire);
+        } else {
+            QVERIFY(e.requestBody.isEmpty());
+            QVERIFY2(e.requestBodyDoubt.contains("files"), qPrintable(e.requestBodyDoubt));
+        }
+        qInfo() << "upload body" << (e.requestBodyDoubt.isEmpty() ? "recorded whole" : "marked: " + e.requestBodyDoubt);
+    }
+
+    // "Show Script Requests" shows them among the rows as they come, marked, and the CSV saved
+    // then holds them as the list shows them.
+    void scriptRequestsShowAmongTheRowsAsTheyCome()
+    {
+        session()->clear();
+        session()->setShowScriptRequests(true);
+        auto hide = qScopeGuard([this] { session()->setShowScriptRequests(false); });
+        QVERIFY(load("/scripts"));
+        QTRY_COMPARE_WITH_TIMEOUT(view()->page()->title(), QString("sent"), 15000);
+        QVERIFY(scriptExchange("/beacon").finished);
+        QByteArrayList shown;
+        for (int row = 0; row < session()->rows(); ++row)
+            if (!session()->url(row).isEmpty())
+                shown << session()->url(row).mid(session()->url(row).lastIndexOf('/')) + ' ' + kindMark(*session(), row).toUtf8();
+        QCOMPARE(shown.join(", "), QByteArray("/scripts document, /api fetch/XHR, /bytes fetch/XHR, /beacon beacon"));
+        const int beacon = session()->rowOf(scriptExchange("/beacon").id);
+        QCOMPARE(session()->postText(beacon), QByteArray("k=v&w=\xc3\xbc"));
+        QCOMPARE(session()->postText(beacon), server.requestsTo("/beacon").last().body);
     }
 
     void cleanupTestCase() { w.reset(); }

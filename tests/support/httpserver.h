@@ -32,11 +32,24 @@ struct HttpResponse
     int status = 200;
     QByteArray contentType = "text/html; charset=utf-8";
     QByteArray body;
-    QList<QPair<QByteArray, QByteArray>> headers;  // extra headers, e.g. Location
+    QList<QPair<QByteArray, QByteArray>> headers;  // extra headers, e.g. Location, Content-Encoding
+    int chunkSize = 0;           // above 0: the body goes in chunks of this size (Transfer-Encoding: chunked)
+    bool webSocketEcho = false;  // a WebSocket handshake is answered and every message sent back
 
     static HttpResponse html(const QByteArray &body, const QByteArray &charset = "utf-8");
     static HttpResponse redirect(int status, const QByteArray &location);
 };
+
+// One message of a WebSocket as the server received it (and sent it back).
+struct WebSocketFrame
+{
+    int opcode = 1; // 1 text, 2 binary
+    QByteArray data;
+};
+
+// Bodies as a server compresses them: gzip (RFC 1952) and brotli (RFC 7932).
+QByteArray gzipped(const QByteArray &bytes);
+QByteArray brotlied(const QByteArray &bytes);
 
 class HttpServer : public QObject
 {
@@ -57,6 +70,8 @@ public:
     QList<HttpRequest> requests() const;
     QList<HttpRequest> requestsTo(const QByteArray &path) const;
     void clearRequests();
+    // The messages WebSockets sent the server, in the order they came.
+    QList<WebSocketFrame> webSocketMessages() const;
 
     // Spins the event loop until a request to path has arrived (or the time is up).
     bool waitForRequest(const QByteArray &path, int timeoutMs = 15000);
@@ -76,4 +91,5 @@ private:
     QHash<QByteArray, HttpResponse> m_routes;
     std::function<HttpResponse(const HttpRequest &)> m_handler;
     QList<HttpRequest> m_requests;
+    QList<WebSocketFrame> m_webSocketMessages;
 };
