@@ -41,9 +41,19 @@ QString glueScript(const QString &key)
     const unrecorded = new Set(['Image', 'Stylesheet', 'Script', 'Font', 'Media', 'Manifest', 'TextTrack',
                                 'Prefetch', 'Other', 'SignedExchange', 'CSPViolationReport', 'Preflight']);
     const skipped = new Set();
+    // A long message (a body) goes in parts, so that taking it in never holds up the program
+    // for long: every part but the last is marked '+', the last '.'.
+    const part = 1 << 20;
+    const log = function (message) {
+        if (message.length <= part) { console.log(key + message); return; }
+        for (let at = 0; at < message.length; at += part)
+            console.log(key + (at + part < message.length ? '+' : '.') + message.substring(at, at + part));
+    };
     const pass = function (message) {
+        // A long one is a reply, or the start of a request with its body: never skipped.
+        if (message.length > 65536) { log(message); return; }
         let m;
-        try { m = JSON.parse(message); } catch (e) { console.log(key + message); return; }
+        try { m = JSON.parse(message); } catch (e) { log(message); return; }
         const p = m.params;
         if (p && typeof p.requestId === 'string') {
             if (m.method === 'Network.requestWillBeSent' && unrecorded.has(p.type))
@@ -54,7 +64,7 @@ QString glueScript(const QString &key)
                 skipped.delete(p.requestId);
             }
         }
-        console.log(key + message);
+        log(message);
     };
     let buffer = '', expected = 0;
     DevToolsAPI.dispatchMessage = pass;
@@ -173,15 +183,29 @@ void ExchangeChannel::received(const QString &message)
 {
     if (!message.startsWith(m_key))
         return;
+    const qsizetype keyLength = m_key.size();
+    const QChar mark = message.size() > keyLength ? message.at(keyLength) : QChar();
+    if (mark == u'+') {
+        m_partial += QStringView(message).mid(keyLength + 1);
+        return;
+    }
+    QString whole;
+    qsizetype from = keyLength;
+    if (mark == u'.') {
+        whole = std::exchange(m_partial, {});
+        whole += QStringView(message).mid(keyLength + 1);
+        from = 0;
+    } else {
+        whole = message;
+    }
     const quint64 serial = m_nextSerial++;
-    if (message.size() <= kLongMessage) {
-        parsed(serial, readMessage(QStringView(message).mid(m_key.size())));
+    if (whole.size() - from <= kLongMessage) {
+        parsed(serial, readMessage(QStringView(whole).mid(from)));
         return;
     }
     QPointer<ExchangeChannel> self(this);
-    const qsizetype keyLength = m_key.size();
-    QThreadPool::globalInstance()->start([self, serial, message, keyLength] {
-        QJsonObject o = readMessage(QStringView(message).mid(keyLength));
+    QThreadPool::globalInstance()->start([self, serial, whole = std::move(whole), from] {
+        QJsonObject o = readMessage(QStringView(whole).mid(from));
         QMetaObject::invokeMethod(qApp, [self, serial, o = std::move(o)] {
             if (self)
                 self->parsed(serial, o);

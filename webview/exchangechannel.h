@@ -57,6 +57,7 @@ private:
     QPointer<QWebEnginePage> m_inspected;
     std::unique_ptr<Page> m_page;
     QString m_key;
+    QString m_partial; // the parts of a long message come so far
     bool m_ready = false;
     int m_nextId = 1;
     std::unordered_map<int, Reply> m_replies;
