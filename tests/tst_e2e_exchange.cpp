@@ -15,6 +15,8 @@
 #include "webview/webpage.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -358,6 +360,42 @@ private slots:
         }
     }
 
+
+    // A notebook's calls to its server: every method with its JSON body, each answered with JSON.
+    void scriptCallsOfEveryMethodAreExact_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("GET") << QByteArray("GET") << QByteArray();
+        QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("{\"type\":\"notebook\",\"content\":{\"cells\":[\"x = 1\"]}}");
+        QTest::newRow("PATCH") << QByteArray("PATCH") << QByteArray("{\"path\":\"Untitled \xc3\xa9.ipynb\"}");
+        QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray("{\"reason\":\"gone\"}");
+        QTest::newRow("POST, empty") << QByteArray("POST") << QByteArray("");
+    }
+    void scriptCallsOfEveryMethodAreExact()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        const QByteArray path = "/api/contents/" + QByteArray(QTest::currentDataTag()).replace(", ", "-");
+        HttpResponse answer;
+        answer.contentType = "application/json";
+        answer.body = "{\"method\":\"" + method + "\",\"last_modified\":\"2026-12-13T10:00:00Z\"}";
+        server.route(path, answer);
+        QVERIFY(load("/page"));
+        const QString init = method == "GET" ? QString() : QStringLiteral(", body: %1").arg(QString::fromUtf8(
+            QJsonDocument(QJsonArray{QString::fromUtf8(body)}).toJson(QJsonDocument::Compact)) + QStringLiteral("[0]"));
+        view()->page()->runJavaScript(QStringLiteral("fetch('%1', {method: '%2', headers: {'Content-Type': 'application/json'}%3})"
+                                                     ".then(r => r.json()).then(j => { document.title = j.method; })")
+                                          .arg(QString::fromLatin1(path), QString::fromLatin1(method), init));
+        QTRY_COMPARE_WITH_TIMEOUT(view()->page()->title(), QString::fromLatin1(method), 15000);
+        const Exchange e = scriptExchange(path);
+        QCOMPARE(e.method, method);
+        QCOMPARE(e.requestBody, server.requestsTo(path).last().body);
+        QCOMPARE(e.requestBody, body);
+        QVERIFY(e.requestBodyDoubt.isEmpty());
+        QCOMPARE(e.response.body, answer.body);
+        QCOMPARE(header(e.response.headers, "Content-Type"), QByteArray("application/json"));
+    }
 
     // What a script fetches comes as the page got it: decoded from gzip and brotli, put together
     // from chunks, and past the limit cut to its first part, with its whole size and a note.
