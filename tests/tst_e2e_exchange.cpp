@@ -133,7 +133,11 @@ private slots:
             "  request: {url: 'http://forged.invalid/', method: 'GET', headers: {}}}});"
             "console.log(fake); for (const k of Object.keys(window)) if (k.startsWith('ts')) console.log(k);"
             "document.title = typeof DevToolsAPI + ' ' + typeof DevToolsHost;"
+            // Hiding: the page silences its console and takes fetch away before it sends.
+            "const f = window.fetch; console.log = console.error = console.debug = () => {}; window.fetch = undefined;"
+            "f('/hidden', {method: 'POST', body: 'hidden body'}).then(r => r.text());"
             "</script></body></html>"));
+        server.route("/hidden", HttpResponse::html("seen"));
         server.route("/opener", HttpResponse::html(
             "<html><body><a id=pop target=_blank href='/popped'>1</a><a id=pop2 target=_blank href='/popped2'>2</a></body></html>"));
         server.route("/popped", HttpResponse::html("<html><body>popped</body></html>"));
@@ -326,15 +330,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(view()->page()->title(), QString("not paused"), 5000);
     }
 
+    // A page sees nothing of the channel, a message it forges records nothing, and silencing its
+    // console or taking its fetch away hides nothing.
     void aPageCanNeitherReachNorForgeTheRecording()
     {
         const auto before = session()->exchanges().size();
         QVERIFY(load("/forge"));
         QTRY_COMPARE_WITH_TIMEOUT(view()->page()->title(), QString("undefined undefined"), 5000);
         QVERIFY(rowExchange("/forge").finished);
+        const Exchange hidden = scriptExchange("/hidden");
+        QCOMPARE(hidden.requestBody, QByteArray("hidden body"));
+        QCOMPARE(hidden.response.body, QByteArray("seen"));
         for (const Exchange &e : session()->exchanges())
             QVERIFY2(!e.url.contains("forged.invalid"), e.url.constData());
-        QCOMPARE(session()->exchanges().size(), before + 1);
+        QCOMPARE(session()->exchanges().size(), before + 2);
     }
 
     void aPopUpsRequestsAreRecordedAsTheExternalWindows()
