@@ -768,18 +768,25 @@ bool RecordingSession::updateExchange(const Exchange &exchange)
     e = exchange;
     e.rowId = rowId;
     if (rowId == 0 && m_showScripts) {
-        // What a script row shows of its request can come after the request (its headers).
-        if (const int row = rowOf(e.id); row >= 0) {
+        // What a script row shows of its request can come after the request (its headers). Its
+        // cells are left alone once written by hand.
+        if (const int row = rowOf(e.id); row >= 0 && !rowAt(row).ownText) {
             Row &r = rowAt(row);
-            Row made = scriptRow(e);
-            const unsigned changes = (r.url != made.url ? UrlTextChanged : 0u)
-                                     | (r.body != made.body ? PostTextChanged : 0u)
-                                     | (r.hasDoubt != made.hasDoubt ? DoubtChanged : 0u)
-                                     | (r.contentType != made.contentType || r.method != made.method ? SummaryChanged : 0u);
+            const QByteArray contentType = headerValue(e.requestHeaders, QLatin1String("content-type"));
+            const bool doubt = !e.requestBodyDoubt.isEmpty();
+            const unsigned changes = (r.body != e.requestBody ? PostTextChanged : 0u)
+                                     | (r.hasDoubt != doubt || (doubt && m_doubts[r.id] != e.requestBodyDoubt) ? DoubtChanged : 0u)
+                                     | (r.contentType != contentType ? SummaryChanged : 0u);
             if (changes) {
-                if (r.hasDoubt && !made.hasDoubt)
+                r.body = e.requestBody;
+                r.contentType = contentType;
+                shareCommon(r.contentType);
+                r.source = r.body.isEmpty() ? BodySource::None : BodySource::Network;
+                r.hasDoubt = doubt;
+                if (doubt)
+                    m_doubts[r.id] = e.requestBodyDoubt;
+                else
                     m_doubts.erase(r.id);
-                r = std::move(made);
                 changed(row, changes);
             }
         }

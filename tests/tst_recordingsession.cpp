@@ -361,6 +361,19 @@ private slots:
         QCOMPARE(int(harRows(session).size()), entries);
         QCOMPARE(session.exchanges(), exchanges);
 
+        // Headers that come later reach the row, unless its text was written by hand.
+        Exchange later = *session.exchange(fetch);
+        later.requestHeaders = {{"Content-Type", "text/plain"}};
+        later.requestBodyDoubt = "not whole";
+        session.updateExchange(later);
+        QCOMPARE(session.request(1).contentType, QByteArray("text/plain"));
+        QCOMPARE(session.doubt(1), QString("not whole"));
+        session.setCellText(socket, PostDataColumn, "typed");
+        Exchange typedOver = *session.exchange(socket);
+        typedOver.requestBody = "from the engine";
+        session.updateExchange(typedOver);
+        QCOMPARE(session.postText(3), QByteArray("typed"));
+
         // One made while they show goes before the empty last row.
         script("http://b.test/beacon", ExchangeKind::Beacon, "k=v");
         QCOMPARE(session.url(session.rows() - 2), QByteArray("http://b.test/beacon"));
