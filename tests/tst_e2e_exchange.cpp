@@ -176,6 +176,10 @@ private slots:
         HttpResponse chunked = text;
         chunked.chunkSize = 1000;
         server.route("/chunked", chunked);
+        HttpResponse emoji; // longer than a part of a long message, with a pair of surrogates across its edge
+        emoji.contentType = "text/plain; charset=utf-8";
+        emoji.body = "a" + QByteArray("\xf0\x9f\x98\x80").repeated(600 * 1024);
+        server.route("/emoji", emoji);
         HttpResponse big;
         big.contentType = "application/octet-stream";
         big.body.resize(20 * 1024 * 1024);
@@ -412,7 +416,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<QByteArray>("encoding");
-        for (const char *path : {"/gz", "/br", "/chunked", "/big"})
+        for (const char *path : {"/gz", "/br", "/chunked", "/big", "/emoji"})
             QTest::newRow(path + 1) << QByteArray(path) << QByteArray(path == QByteArrayView("/gz") ? "gzip" : path == QByteArrayView("/br") ? "br" : "");
     }
     void responsesAreRecordedAsThePageGotThem()
@@ -435,6 +439,12 @@ private slots:
                 first[i] = char((i * 7 + i / 4096) & 0xff);
             QVERIFY(e.response.body == first);
             QVERIFY2(e.response.bodyNote.startsWith("Cut: the first 10485760 of 20971520 bytes"), qPrintable(e.response.bodyNote));
+            return;
+        }
+        if (path == "/emoji") {
+            const QByteArray sent = "a" + QByteArray("\xf0\x9f\x98\x80").repeated(600 * 1024);
+            QVERIFY(e.response.body == sent);
+            QVERIFY2(e.response.bodyNote.isEmpty(), qPrintable(e.response.bodyNote));
             return;
         }
         QCOMPARE(e.response.body, plain);

@@ -46,8 +46,14 @@ QString glueScript(const QString &key)
     const part = 1 << 20;
     const log = function (message) {
         if (message.length <= part) { console.log(key + message); return; }
-        for (let at = 0; at < message.length; at += part)
-            console.log(key + (at + part < message.length ? '+' : '.') + message.substring(at, at + part));
+        for (let at = 0; at < message.length;) {
+            let end = Math.min(at + part, message.length);
+            const last = message.charCodeAt(end - 1);
+            if (end < message.length && last >= 0xd800 && last <= 0xdbff)
+                --end; // a pair of surrogates stays in one part
+            console.log(key + (end < message.length ? '+' : '.') + message.substring(at, end));
+            at = end;
+        }
     };
     const pass = function (message) {
         // A long one is a reply, or the start of a request with its body: never skipped.
