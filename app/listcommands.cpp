@@ -205,7 +205,7 @@ void ListCommands::showRequest(TListGrid *list, int row)
         m_requestWindow->setFont(m_window->font());
     }
     m_requestWindow->setRequest(rowRequest(*list, row), list->CellText(UrlColumn, row));
-    m_requestWindow->setExchange(list->session()->exchangeOfRow(list->session()->idAt(row)));
+    m_requestWindow->setExchange(list->session()->exchangeOfRow(list->RowId(row)));
     m_requestWindow->show();
     m_requestWindow->raise();
     m_requestWindow->activateWindow();

@@ -4,6 +4,7 @@
 #include "tests/support/apptestsupport.h"
 #include "app/requestmodels.h"
 #include "app/requestwindow.h"
+#include "app/responseview.h"
 #include "app/surftoolbar.h"
 #include "addressbox/addresscombo.h"
 #include "banner/tbannerpanel.h"
@@ -494,6 +495,18 @@ private slots:
         request.contentType = "application/x-www-form-urlencoded";
         child<TListGrid>(&*w, "surfdata")->SetRowRequest(2, request);
         child<TListGrid>(&*w, "surfdata")->SetCellText(1, 2, "q=a%00b&r=2");
+        // Each row's response, to see that the window shows the row's own.
+        for (int row : {1, 2}) {
+            Exchange response;
+            response.rowId = child<TListGrid>(&*w, "surfdata")->RowId(row);
+            response.url = child<TListGrid>(&*w, "surfdata")->CellText(0, row);
+            response.response.received = true;
+            response.response.status = 200;
+            response.response.body = "body of row " + QByteArray::number(row);
+            response.response.bodyKnown = true;
+            response.finished = true;
+            w->session()->addExchange(response);
+        }
 
         // The menu acts on the row it was opened on.
         QTest::mouseClick(child<TListGrid>(&*w, "surfdata")->viewport(), Qt::RightButton, {}, child<TListGrid>(&*w, "surfdata")->CellRect(1, 1).center());
@@ -507,6 +520,7 @@ private slots:
         QVERIFY(!shown->isModal());
         QCOMPARE(shown->request(), child<TListGrid>(&*w, "surfdata")->RowRequest(1));
         QCOMPARE(shown->AddressLabel->text(), QStringLiteral("http://one.test/"));
+        QCOMPARE(shown->Response->body(), QByteArray("body of row 1"));
 
         // A double click on a POST-DATA cell shows its row in the same window.
         child<TListGrid>(&*w, "surfdata")->SetCurrentCell(0, 2); // scrolled into the list's view
@@ -514,6 +528,7 @@ private slots:
         QCOMPARE(child<TRequestWindow>(&*w, "RequestWindow"), shown);
         QCOMPARE(shown->request(), request);
         QCOMPARE(shown->AddressLabel->text(), QStringLiteral("http://two.test/"));
+        QCOMPARE(shown->Response->body(), QByteArray("body of row 2"));
         QCOMPARE(shown->formModel()->rowCount(), 2);
         QCOMPARE(child<TListGrid>(&*w, "surfdata")->CurrentCol(), 1);
         child<TListGrid>(&*w, "surfdata")->SetCurrentCell(0, 1);
