@@ -199,11 +199,20 @@ private slots:
             "</script></body></html>"));
         server.route("/upload", HttpResponse::html(
             "<html><body style='margin:0'><input type=file id=f style='position:absolute;left:0;top:0;width:300px;height:60px'>"
-            "<script>document.getElementById('f').onchange = () => {"
-            "  const d = new FormData(); d.append('note', 'caf\\u00e9'); d.append('file', document.getElementById('f').files[0]);"
-            "  const x = new XMLHttpRequest(); x.open('POST', '/uploaded'); x.onload = () => { document.title = 'uploaded'; }; x.send(d);"
+            "<script>let done = 0; const finished = () => { if (++done == 2) document.title = 'uploaded'; };"
+            "document.getElementById('f').onchange = () => {"
+            "  const file = document.getElementById('f').files[0];"
+            "  const d = new FormData(); d.append('note', 'caf\\u00e9'); d.append('file', file);"
+            "  const x = new XMLHttpRequest(); x.open('POST', '/uploaded'); x.onload = finished; x.send(d);"
+            // As a notebook uploads: the file read in the page and put as JSON.
+            "  const r = new FileReader(); r.onload = () => fetch('/api/contents/picked.bin', {method: 'PUT',"
+            "    headers: {'Content-Type': 'application/json'},"
+            "    body: JSON.stringify({type: 'file', format: 'base64', content: r.result.split(',')[1]})})"
+            "    .then(a => a.text()).then(finished);"
+            "  r.readAsDataURL(file);"
             "};</script></body></html>"));
         server.route("/uploaded", json);
+        server.route("/api/contents/picked.bin", json);
         w = openWindow();
         // The line to the inspector comes up a moment after the window: what loads before is not
         // seen.
@@ -526,6 +535,7 @@ private slots:
 
     // A file picked from disk, sent by a script in a multipart body: the recorded body is the
     // server's byte for byte, or none, marked with what is missing; never a body without the file.
+    // Read in the page and put as JSON, as a notebook uploads, it is exact.
     void aMultipartUploadWithAFileIsExactOrMarked()
     {
         QTemporaryDir dir;
@@ -559,6 +569,11 @@ private slots:
             QVERIFY2(e.requestBodyDoubt.contains("files"), qPrintable(e.requestBodyDoubt));
         }
         qInfo() << "upload body" << (e.requestBodyDoubt.isEmpty() ? "recorded whole" : "marked: " + e.requestBodyDoubt);
+        const Exchange put = scriptExchange("/api/contents/picked.bin");
+        QCOMPARE(put.method, QByteArray("PUT"));
+        QVERIFY(put.requestBodyDoubt.isEmpty());
+        QCOMPARE(put.requestBody, server.requestsTo("/api/contents/picked.bin").value(0).body);
+        QVERIFY(put.requestBody.contains(bytes.toBase64()));
     }
 
     // "Show Script Requests" shows them among the rows as they come, marked, and the CSV saved
