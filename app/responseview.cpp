@@ -36,6 +36,18 @@ QString headerLines(const QList<HttpHeader> &headers)
     return text;
 }
 
+// A read-only text in the fixed font, unwrapped, as the headers and a text body are shown.
+QPlainTextEdit *fixedTextView(const QString &name, const QString &accessibleName, QWidget *parent)
+{
+    auto *view = new QPlainTextEdit(parent);
+    view->setObjectName(name);
+    view->setReadOnly(true);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setAccessibleName(accessibleName);
+    return view;
+}
+
 } // namespace
 
 ResponseView::ResponseView(QWidget *parent) : QWidget(parent)
@@ -51,22 +63,11 @@ ResponseView::ResponseView(QWidget *parent) : QWidget(parent)
     BodyNote->setObjectName(QStringLiteral("BodyNote"));
     BodyNote->setTextFormat(Qt::PlainText);
     BodyNote->setWordWrap(true);
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
 
-    HeadersView = new QPlainTextEdit(this);
-    HeadersView->setObjectName(QStringLiteral("HeadersView"));
-    HeadersView->setReadOnly(true);
-    HeadersView->setFont(fixed);
-    HeadersView->setLineWrapMode(QPlainTextEdit::NoWrap);
-    HeadersView->setAccessibleName(tr("Headers"));
+    HeadersView = fixedTextView(QStringLiteral("HeadersView"), tr("Headers"), this);
 
     BodyPages = new QStackedWidget(this);
-    TextBody = new QPlainTextEdit(BodyPages);
-    TextBody->setObjectName(QStringLiteral("TextBody"));
-    TextBody->setReadOnly(true);
-    TextBody->setFont(fixed);
-    TextBody->setLineWrapMode(QPlainTextEdit::NoWrap);
-    TextBody->setAccessibleName(tr("Response body"));
+    TextBody = fixedTextView(QStringLiteral("TextBody"), tr("Response body"), BodyPages);
     ImageBody = new QLabel(BodyPages);
     ImageBody->setObjectName(QStringLiteral("ImageBody"));
     ImageBody->setAlignment(Qt::AlignCenter);
@@ -78,7 +79,7 @@ ResponseView::ResponseView(QWidget *parent) : QWidget(parent)
     HexBody->verticalHeader()->hide();
     HexBody->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     HexBody->verticalHeader()->setDefaultSectionSize(HexBody->fontMetrics().height() + 4);
-    HexBody->setFont(fixed);
+    HexBody->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_hexModel = new HexDumpModel(this);
     HexBody->setModel(m_hexModel);
     BodyPages->insertWidget(TextPage, TextBody);

@@ -393,18 +393,25 @@ void writeHeaders(QDataStream &out, const QList<HttpHeader> &headers)
 
 // Lists are read one element at a time: a damaged count cannot make the reader reserve more than
 // the record could hold (each element takes at least 8 bytes).
-bool readHeaders(QDataStream &in, qsizetype recordSize, QList<HttpHeader> &headers)
+template<typename T, typename ReadOne>
+bool readList(QDataStream &in, qsizetype recordSize, QList<T> &list, ReadOne readOne)
 {
     quint32 count = 0;
     in >> count;
     if (in.status() != QDataStream::Ok || qint64(count) * 8 > recordSize)
         return false;
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i)
+        list.append(readOne());
+    return in.status() == QDataStream::Ok;
+}
+
+bool readHeaders(QDataStream &in, qsizetype recordSize, QList<HttpHeader> &headers)
+{
+    return readList(in, recordSize, headers, [&in] {
         HttpHeader h;
         in >> h.name >> h.value;
-        headers.append(std::move(h));
-    }
-    return in.status() == QDataStream::Ok;
+        return h;
+    });
 }
 
 void writeMessages(QDataStream &out, const QList<WebSocketMessage> &messages)
@@ -416,20 +423,15 @@ void writeMessages(QDataStream &out, const QList<WebSocketMessage> &messages)
 
 bool readMessages(QDataStream &in, qsizetype recordSize, QList<WebSocketMessage> &messages)
 {
-    quint32 count = 0;
-    in >> count;
-    if (in.status() != QDataStream::Ok || qint64(count) * 8 > recordSize)
-        return false;
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+    return readList(in, recordSize, messages, [&in] {
         WebSocketMessage m;
         qint32 opcode = 0;
         qint64 size = 0;
         in >> m.sent >> m.time >> opcode >> m.data >> size;
         m.opcode = opcode;
         m.size = size;
-        messages.append(std::move(m));
-    }
-    return in.status() == QDataStream::Ok;
+        return m;
+    });
 }
 
 } // namespace

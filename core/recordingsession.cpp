@@ -770,26 +770,8 @@ bool RecordingSession::updateExchange(const Exchange &exchange)
     if (rowId == 0 && m_showScripts) {
         // What a script row shows of its request can come after the request (its headers). Its
         // cells are left alone once written by hand.
-        if (const int row = rowOf(e.id); row >= 0 && !rowAt(row).ownText) {
-            Row &r = rowAt(row);
-            const QByteArray contentType = headerValue(e.requestHeaders, QLatin1String("content-type"));
-            const bool doubt = !e.requestBodyDoubt.isEmpty();
-            const unsigned changes = (r.body != e.requestBody ? PostTextChanged : 0u)
-                                     | (r.hasDoubt != doubt || (doubt && m_doubts[r.id] != e.requestBodyDoubt) ? DoubtChanged : 0u)
-                                     | (r.contentType != contentType ? SummaryChanged : 0u);
-            if (changes) {
-                r.body = e.requestBody;
-                r.contentType = contentType;
-                shareCommon(r.contentType);
-                r.source = r.body.isEmpty() ? BodySource::None : BodySource::Network;
-                r.hasDoubt = doubt;
-                if (doubt)
-                    m_doubts[r.id] = e.requestBodyDoubt;
-                else
-                    m_doubts.erase(r.id);
-                changed(row, changes);
-            }
-        }
+        if (const int row = rowOf(e.id); row >= 0 && !rowAt(row).ownText)
+            changed(row, takeScriptRequest(rowAt(row), e));
     }
     emit exchangeChanged(e.id);
     return true;
@@ -882,19 +864,33 @@ RecordingSession::Row RecordingSession::scriptRow(const Exchange &exchange)
     r.scriptKind = exchange.kind;
     r.url = exchange.url;
     r.method = exchange.method.isEmpty() ? QByteArray("GET") : exchange.method;
-    r.body = exchange.requestBody;
-    r.contentType = headerValue(exchange.requestHeaders, QLatin1String("content-type"));
     shareCommon(r.method);
-    shareCommon(r.contentType);
     r.recorded = exchange.started;
     r.window = exchange.window;
-    r.source = exchange.requestBody.isEmpty() ? BodySource::None : BodySource::Network;
     r.ownText = false;
-    if (!exchange.requestBodyDoubt.isEmpty()) {
-        r.hasDoubt = true;
-        m_doubts[r.id] = exchange.requestBodyDoubt;
-    }
+    takeScriptRequest(r, exchange);
     return r;
+}
+
+unsigned RecordingSession::takeScriptRequest(Row &r, const Exchange &exchange)
+{
+    QByteArray contentType = headerValue(exchange.requestHeaders, QLatin1String("content-type"));
+    const bool doubt = !exchange.requestBodyDoubt.isEmpty();
+    const unsigned changes = (r.body != exchange.requestBody ? PostTextChanged : 0u)
+                             | (r.hasDoubt != doubt || (doubt && m_doubts[r.id] != exchange.requestBodyDoubt) ? DoubtChanged : 0u)
+                             | (r.contentType != contentType ? SummaryChanged : 0u);
+    if (changes == 0)
+        return 0;
+    r.body = exchange.requestBody;
+    r.contentType = std::move(contentType);
+    shareCommon(r.contentType);
+    r.source = r.body.isEmpty() ? BodySource::None : BodySource::Network;
+    r.hasDoubt = doubt;
+    if (doubt)
+        m_doubts[r.id] = exchange.requestBodyDoubt;
+    else
+        m_doubts.erase(r.id);
+    return changes;
 }
 
 void RecordingSession::insertScriptRows(const std::vector<quint64> &exchangeIds)
@@ -932,8 +928,8 @@ void RecordingSession::insertScriptRows(const std::vector<quint64> &exchangeIds)
 void RecordingSession::syncScriptRows()
 {
     // Runs of rows to go, from the end, so that the positions still hold.
+    const auto goes = [this](const Row &r) { return r.script && (!m_showScripts || exchangeIndex(r.id) < 0); };
     for (int row = rows() - 1; row >= 0;) {
-        const auto goes = [this](const Row &r) { return r.script && (!m_showScripts || exchangeIndex(r.id) < 0); };
         if (!goes(rowAt(row))) {
             --row;
             continue;

@@ -245,6 +245,8 @@ private:
     void dropOffListExchanges(Keep keep);
     int exchangeIndex(quint64 id) const;
     Row scriptRow(const Exchange &exchange);
+    // Writes the exchange's request (body, Content-Type, doubt) into its script row; returns what changed.
+    unsigned takeScriptRequest(Row &r, const Exchange &exchange);
     // Script rows for these exchanges (in id order), each where its id puts it.
     void insertScriptRows(const std::vector<quint64> &exchangeIds);
     // Script rows of exchanges that are gone (all of them when the list does not show them) go;
