@@ -35,13 +35,7 @@ class TestE2EExchange : public QObject
     RecordingSession *session() const { return w->session(); }
     TWebBrowser *view() const { return child<TWebBrowser>(&*w, "WebBrowser2"); }
 
-    bool load(const QByteArray &path)
-    {
-        QSignalSpy loaded(view(), &QWebEngineView::loadFinished);
-        child<TAddressCombo>(&*w, "AddressBox")->SetText(server.urlString(path));
-        child<QPushButton>(&*w, "gotobutton")->click();
-        return loaded.wait(15000);
-    }
+    bool load(const QByteArray &path) { return browse(&*w, server.urlString(path)).has_value(); }
 
     // The id of the newest row whose address is path's.
     quint64 rowFor(const QByteArray &path) const
@@ -104,9 +98,7 @@ private slots:
         broken.status = 500;
         server.route("/broken", broken);
         server.route("/moved", HttpResponse::redirect(302, "/page"));
-        HttpResponse json;
-        json.contentType = "application/json";
-        json.body = "{\"answer\":\"\xc3\xa9t\xc3\xa9\"}";
+        const HttpResponse json = HttpResponse::json("{\"answer\":\"\xc3\xa9t\xc3\xa9\"}");
         server.route("/api", json);
         HttpResponse binary;
         binary.contentType = "application/octet-stream";
@@ -154,14 +146,8 @@ private slots:
             "<html><body><script>fetch('/token').then(r => r.json())"
             ".then(j => fetch('/me', {headers: {'Authorization': 'Bearer ' + j.access_token}}))"
             ".then(r => r.text()).then(() => { document.title = 'fetched'; });</script></body></html>"));
-        HttpResponse token;
-        token.contentType = "application/json";
-        token.body = "{\"access_token\":\"tok-7f3a9c\",\"expires\":60}";
-        server.route("/token", token);
-        HttpResponse me;
-        me.contentType = "application/json";
-        me.body = "{\"name\":\"ann\"}";
-        server.route("/me", me);
+        server.route("/token", HttpResponse::json("{\"access_token\":\"tok-7f3a9c\",\"expires\":60}"));
+        server.route("/me", HttpResponse::json("{\"name\":\"ann\"}"));
         HttpResponse text;
         text.contentType = "text/plain; charset=utf-8";
         text.body = QByteArray("compressed caf\xc3\xa9 text ").repeated(400);
@@ -399,9 +385,7 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(QByteArray, body);
         const QByteArray path = "/api/contents/" + QByteArray(QTest::currentDataTag()).replace(", ", "-");
-        HttpResponse answer;
-        answer.contentType = "application/json";
-        answer.body = "{\"method\":\"" + method + "\",\"last_modified\":\"2026-12-13T10:00:00Z\"}";
+        const HttpResponse answer = HttpResponse::json("{\"method\":\"" + method + "\",\"last_modified\":\"2026-12-13T10:00:00Z\"}");
         server.route(path, answer);
         QVERIFY(load("/page"));
         const QString init = method == "GET" ? QString() : QStringLiteral(", body: %1").arg(QString::fromUtf8(

@@ -26,13 +26,7 @@ class TestE2EFailures : public QObject
     TWebBrowser *view() const { return child<TWebBrowser>(&*w, "WebBrowser2"); }
 
     // Browses to the address and waits until the load has ended, however it ended.
-    bool load(const QString &address)
-    {
-        QSignalSpy loaded(view(), &QWebEngineView::loadFinished);
-        child<TAddressCombo>(&*w, "AddressBox")->SetText(address);
-        child<QPushButton>(&*w, "gotobutton")->click();
-        return loaded.wait(20000);
-    }
+    bool load(const QString &address) { return browse(&*w, address, 20000).has_value(); }
 
     int rowOf(const QString &url) const
     {

@@ -42,19 +42,10 @@ class TestE2ERecord : public QObject
 
     void clearList() { w->ToolButton13Click(); }
 
-    void go(const QByteArray &path)
-    {
-        child<TAddressCombo>(&*w, "AddressBox")->SetText(server.urlString(path));
-        child<QPushButton>(&*w, "gotobutton")->click();
-    }
+    void go(const QByteArray &path) { goTo(&*w, server.urlString(path)); }
 
     // Browses to path and waits until the page has loaded, so that scripts find it complete.
-    bool load(const QByteArray &path)
-    {
-        QSignalSpy loaded(child<TWebBrowser>(&*w, "WebBrowser2"), &QWebEngineView::loadFinished);
-        go(path);
-        return loaded.wait(15000) && loaded.first().first().toBool();
-    }
+    bool load(const QByteArray &path) { return browse(&*w, server.urlString(path)).value_or(false); }
 
     bool waitForRows(int rowCount, int timeoutMs = 15000)
     {

@@ -2,6 +2,7 @@
 
 // Shared pieces of the tests that drive the real main window with the real web engine.
 
+#include "addressbox/addresscombo.h"
 #include "common/errorreport.h"
 #include "urllist/listgrid.h"
 #include "app/trailscribeapplication.h"
@@ -24,6 +25,7 @@
 #include <QWebEnginePage>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace apptest {
 
@@ -137,6 +139,24 @@ inline bool waitForLoad(TWebBrowser *view, int timeoutMs = 15000)
 {
     QSignalSpy spy(view, &QWebEngineView::loadFinished);
     return spy.wait(timeoutMs);
+}
+
+// Types the address into the window's address box and presses "Go!", as the user does.
+inline void goTo(TSurfWindow *window, const QString &address)
+{
+    child<TAddressCombo>(window, "AddressBox")->SetText(address);
+    child<QPushButton>(window, "gotobutton")->click();
+}
+
+// Browses there as goTo() does and waits for the load to end: whether it loaded, or nothing when
+// no load ended in time.
+inline std::optional<bool> browse(TSurfWindow *window, const QString &address, int timeoutMs = 15000)
+{
+    QSignalSpy loaded(child<TWebBrowser>(window, "WebBrowser2"), &QWebEngineView::loadFinished);
+    goTo(window, address);
+    if (!loaded.wait(timeoutMs))
+        return std::nullopt;
+    return loaded.first().first().toBool();
 }
 
 inline QList<QByteArray> column(TListGrid *list, int col)

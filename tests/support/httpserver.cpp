@@ -46,6 +46,14 @@ HttpResponse HttpResponse::html(const QByteArray &body, const QByteArray &charse
     return r;
 }
 
+HttpResponse HttpResponse::json(const QByteArray &body)
+{
+    HttpResponse r;
+    r.contentType = "application/json";
+    r.body = body;
+    return r;
+}
+
 HttpResponse HttpResponse::redirect(int status, const QByteArray &location)
 {
     HttpResponse r;

@@ -37,6 +37,7 @@ struct HttpResponse
     bool webSocketEcho = false;  // a WebSocket handshake is answered and every message sent back
 
     static HttpResponse html(const QByteArray &body, const QByteArray &charset = "utf-8");
+    static HttpResponse json(const QByteArray &body);
     static HttpResponse redirect(int status, const QByteArray &location);
 };
 
