@@ -3,6 +3,7 @@
 // the user-interface thread was held while a 10 MB response body was recorded.
 //
 //   bench_exchange --benchmark_filter=Load     # bare and recorded, at 50 and 200 sub-resources
+//   bench_exchange --benchmark_filter=SideBySide  # both, loads taken in turn: medians and their ratio
 //   bench_exchange --benchmark_filter=Stall    # the longest gap between 2 ms timer ticks
 
 #include "app/recorder.h"
@@ -25,7 +26,9 @@
 #include <QWebEngineView>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -107,9 +110,13 @@ QUrl url(const QByteArray &path)
 // A view as the program has it (its page followed by a recorder into a session), or a bare one.
 struct Browser
 {
-    explicit Browser(bool recorded)
+    // A bare view's page is made in `bareProfile` when one is given: the program's profile is the
+    // default one, and a recorded view beside it changes that one.
+    explicit Browser(bool recorded, QWebEngineProfile *bareProfile = nullptr)
     {
         view.resize(800, 600);
+        if (!recorded && bareProfile)
+            view.setPage(new QWebEnginePage(bareProfile, &view));
         if (recorded) {
             web = std::make_shared<WebProfile>();
             session = std::make_unique<RecordingSession>();
@@ -165,6 +172,46 @@ void BM_Load(benchmark::State &state)
     state.SetLabel(recorded ? "recorded" : "bare");
 }
 BENCHMARK(BM_Load)->ArgsProduct({{0, 1}, {50, 200}})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// A bare view and a recorded one side by side, loading the same page in turn (which goes first
+// alternates), so that what else the machine does falls on both: the median load of each and their
+// ratio. The bare view's profile keeps its cache on disk, as the program's does.
+void BM_LoadSideBySide(benchmark::State &state)
+{
+    const QByteArray path = "/page" + QByteArray::number(state.range(0));
+    const int rounds = int(state.range(1));
+    QWebEngineProfile bareProfile(QStringLiteral("bench-bare"));
+    Browser bare(false, &bareProfile);
+    Browser recorded(true);
+    std::vector<double> bareMs, recordedMs;
+    const auto timedLoad = [&](Browser &b, std::vector<double> &times) {
+        QElapsedTimer t;
+        t.start();
+        if (!b.load(path))
+            state.SkipWithError("the page did not load");
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    };
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            if (round % 2) {
+                timedLoad(recorded, recordedMs);
+                timedLoad(bare, bareMs);
+            } else {
+                timedLoad(bare, bareMs);
+                timedLoad(recorded, recordedMs);
+            }
+            recorded.session->clear();
+        }
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    state.counters["bare_ms"] = median(bareMs);
+    state.counters["recorded_ms"] = median(recordedMs);
+    state.counters["ratio"] = median(recordedMs) / median(bareMs);
+}
+BENCHMARK(BM_LoadSideBySide)->Args({50, 15})->Args({200, 15})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The longest gap between ticks of a 2 ms timer while the page fetches a 10 MB text body and,
 // recorded, until its exchange holds the body.

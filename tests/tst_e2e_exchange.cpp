@@ -198,6 +198,24 @@ private slots:
             "  r.readAsDataURL(file);"
             "};</script></body></html>"));
         server.route("/uploaded", json);
+        HttpResponse dot;
+        dot.contentType = "image/png";
+        dot.body = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+        server.route("/dot.png", dot);
+        HttpResponse style;
+        style.contentType = "text/css";
+        style.body = "body { color: black }";
+        server.route("/style.css", style);
+        HttpResponse script;
+        script.contentType = "text/javascript";
+        script.body = "document.title = 'scripted';";
+        server.route("/script.js", script);
+        QByteArray images;
+        for (int i = 0; i < 40; ++i)
+            images += "<img src='/dot.png?" + QByteArray::number(i) + "'>";
+        server.route("/subresources", HttpResponse::html(
+            "<html><head><link rel=stylesheet href='/style.css'></head><body>" + images
+            + "<script src='/script.js'></script></body></html>"));
         server.route("/api/contents/picked.bin", json);
         w = openWindow();
         // The line to the inspector comes up a moment after the window: what loads before is not
@@ -343,6 +361,20 @@ private slots:
         for (const Exchange &e : session()->exchanges())
             QVERIFY2(!e.url.contains("forged.invalid"), e.url.constData());
         QCOMPARE(session()->exchanges().size(), before + 2);
+    }
+
+    // Images, style sheets and scripts are not recorded, and the channel forgets every header of
+    // theirs it was told before it knew what they were.
+    void aPagesSubResourcesAreLeftOutAndForgotten()
+    {
+        const auto before = session()->exchanges().size();
+        QVERIFY(load("/subresources"));
+        QTRY_COMPARE_WITH_TIMEOUT(view()->page()->title(), QString("scripted"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/dot.png").size(), 40, 5000);
+        QVERIFY(rowExchange("/subresources").finished);
+        const auto *tracker = view()->webPage()->exchangeChannel()->findChild<ExchangeTracker *>();
+        QTRY_COMPARE_WITH_TIMEOUT(tracker->heldEarlyHeaders(), 0, 5000);
+        QCOMPARE(session()->exchanges().size(), before + 1);
     }
 
     void aPopUpsRequestsAreRecordedAsTheExternalWindows()

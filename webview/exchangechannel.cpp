@@ -35,12 +35,25 @@ QString glueScript(const QString &key)
     if (typeof DevToolsAPI !== 'object')
         return false;
     const key = '%1';
-    // Sub-resources are not recorded: of their events only the last is passed on (it lets the
-    // program forget headers that came before it), which spares the program most of a page's
-    // messages.
+    // Sub-resources are not recorded: their events are dropped here, which spares the program most
+    // of a page's messages. Headers that came before the request said what it is (the network
+    // sends them on their own) were passed on already: for those requests the last event is passed
+    // too, which lets the program forget them.
     const unrecorded = new Set(['Image', 'Stylesheet', 'Script', 'Font', 'Media', 'Manifest', 'TextTrack',
                                 'Prefetch', 'Other', 'SignedExchange', 'CSPViolationReport', 'Preflight']);
-    const skipped = new Set();
+    const skipped = new Map(); // request id -> whether the program heard of it
+    const told = new Set();    // requests whose early headers were passed on
+    const remember = function (set, id) {
+        if (set.size >= 4096)
+            set.delete(set.values().next().value); // the end of a request gone mid-load never comes
+        set.add(id);
+    };
+    // An event's method and request id, read from its start where it has the usual shape, so
+    // that most events are not parsed whole; any other shape is parsed.
+    const head = /^\{"method":"(Network\.[A-Za-z]+)","params":\{"requestId":"([^"\\]*)"/;
+    const ends = function (method) {
+        return method === 'Network.loadingFinished' || method === 'Network.loadingFailed';
+    };
     // A long message (a body) goes in parts, so that taking it in never holds up the program
     // for long: every part but the last is marked '+', the last '.'.
     const part = 1 << 20;
@@ -58,18 +71,38 @@ QString glueScript(const QString &key)
     const pass = function (message) {
         // A long one is a reply, or the start of a request with its body: never skipped.
         if (message.length > 65536) { log(message); return; }
-        let m;
-        try { m = JSON.parse(message); } catch (e) { log(message); return; }
-        const p = m.params;
-        if (p && typeof p.requestId === 'string') {
-            if (m.method === 'Network.requestWillBeSent' && unrecorded.has(p.type))
-                skipped.add(p.requestId);
-            if (skipped.has(p.requestId)) {
-                if (m.method !== 'Network.loadingFinished' && m.method !== 'Network.loadingFailed')
-                    return;
-                skipped.delete(p.requestId);
-            }
+        let method, id, type;
+        const h = head.exec(message);
+        if (h && h[1] !== 'Network.requestWillBeSent') {
+            method = h[1];
+            id = h[2];
+        } else {
+            let m;
+            try { m = JSON.parse(message); } catch (e) { log(message); return; }
+            const p = m.params;
+            if (!p || typeof p.requestId !== 'string') { log(message); return; }
+            method = m.method;
+            id = p.requestId;
+            type = p.type;
         }
+        if (method === 'Network.requestWillBeSent' && unrecorded.has(type) && !skipped.has(id)) {
+            if (skipped.size >= 4096)
+                skipped.delete(skipped.keys().next().value);
+            skipped.set(id, told.delete(id));
+        }
+        const heard = skipped.get(id);
+        if (heard !== undefined) {
+            if (!ends(method))
+                return;
+            skipped.delete(id);
+            if (heard)
+                log(message);
+            return;
+        }
+        if (ends(method))
+            told.delete(id);
+        else if (method.endsWith('ExtraInfo'))
+            remember(told, id);
         log(message);
     };
     let buffer = '', expected = 0;

@@ -48,6 +48,10 @@ public:
     bool isFollowing() const { return m_following; }
     void setFollowing() { m_following = true; }
 
+    // Requests whose headers came before the request said what it is, held until it does or ends:
+    // none once a page's requests are over.
+    qsizetype heldEarlyHeaders() const { return qsizetype(m_earlyRequestInfo.size() + m_earlyResponseInfo.size()); }
+
     // The parameters of Network.enable that keep bodies up to the limit buffered until asked for.
     QJsonObject networkEnableParams() const;
 
