@@ -213,9 +213,17 @@ private slots:
         QByteArray images;
         for (int i = 0; i < 40; ++i)
             images += "<img src='/dot.png?" + QByteArray::number(i) + "'>";
+        // The page's own thread is held up right after it asks for more, so the network's headers
+        // of those may come before the page says what they are.
         server.route("/subresources", HttpResponse::html(
             "<html><head><link rel=stylesheet href='/style.css'></head><body>" + images
-            + "<script src='/script.js'></script></body></html>"));
+            + "<script src='/script.js'></script><script>"
+              "for (let i = 0; i < 20; ++i) {"
+              "  const s = document.createElement('script'); s.src = '/script.js?' + i; document.body.appendChild(s);"
+              "  new Image().src = '/dot.png?late' + i;"
+              "}"
+              "const t = Date.now(); while (Date.now() - t < 500) {}"
+              "</script></body></html>"));
         server.route("/api/contents/picked.bin", json);
         w = openWindow();
         // The line to the inspector comes up a moment after the window: what loads before is not
@@ -370,7 +378,8 @@ private slots:
         const auto before = session()->exchanges().size();
         QVERIFY(load("/subresources"));
         QTRY_COMPARE_WITH_TIMEOUT(view()->page()->title(), QString("scripted"), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/dot.png").size(), 40, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/dot.png").size(), 60, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/script.js").size(), 21, 5000);
         QVERIFY(rowExchange("/subresources").finished);
         const auto *tracker = view()->webPage()->exchangeChannel()->findChild<ExchangeTracker *>();
         QTRY_COMPARE_WITH_TIMEOUT(tracker->heldEarlyHeaders(), 0, 5000);
