@@ -43,10 +43,11 @@ QString glueScript(const QString &key)
                                 'Prefetch', 'Other', 'SignedExchange', 'CSPViolationReport', 'Preflight']);
     const skipped = new Map(); // request id -> whether the program heard of it
     const told = new Set();    // requests whose early headers were passed on
-    const remember = function (set, id) {
-        if (set.size >= 4096)
-            set.delete(set.values().next().value); // the end of a request gone mid-load never comes
-        set.add(id);
+    // Both hold at most 4096 requests, the oldest going first: the end of a request gone mid-load
+    // never comes.
+    const makeRoom = function (held) {
+        if (held.size >= 4096)
+            held.delete(held.keys().next().value);
     };
     // An event's method and request id, read from its start where it has the usual shape, so
     // that most events are not parsed whole; any other shape is parsed.
@@ -86,8 +87,7 @@ QString glueScript(const QString &key)
             type = p.type;
         }
         if (method === 'Network.requestWillBeSent' && unrecorded.has(type) && !skipped.has(id)) {
-            if (skipped.size >= 4096)
-                skipped.delete(skipped.keys().next().value);
+            makeRoom(skipped);
             skipped.set(id, told.delete(id));
         }
         const heard = skipped.get(id);
@@ -101,8 +101,10 @@ QString glueScript(const QString &key)
         }
         if (ends(method))
             told.delete(id);
-        else if (method.endsWith('ExtraInfo'))
-            remember(told, id);
+        else if (method.endsWith('ExtraInfo')) {
+            makeRoom(told);
+            told.add(id);
+        }
         log(message);
     };
     let buffer = '', expected = 0;
