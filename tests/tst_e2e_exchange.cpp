@@ -25,6 +25,14 @@
 
 using namespace apptest;
 
+namespace {
+// Longer than a part of a long message, with a pair of surrogates across a part's edge.
+QByteArray emojiText()
+{
+    return "a" + QByteArray("\xf0\x9f\x98\x80").repeated(600 * 1024);
+}
+} // namespace
+
 class TestE2EExchange : public QObject
 {
     Q_OBJECT
@@ -162,9 +170,9 @@ private slots:
         HttpResponse chunked = text;
         chunked.chunkSize = 1000;
         server.route("/chunked", chunked);
-        HttpResponse emoji; // longer than a part of a long message, with a pair of surrogates across its edge
+        HttpResponse emoji;
         emoji.contentType = "text/plain; charset=utf-8";
-        emoji.body = "a" + QByteArray("\xf0\x9f\x98\x80").repeated(600 * 1024);
+        emoji.body = emojiText();
         server.route("/emoji", emoji);
         HttpResponse big;
         big.contentType = "application/octet-stream";
@@ -476,8 +484,7 @@ private slots:
             return;
         }
         if (path == "/emoji") {
-            const QByteArray sent = "a" + QByteArray("\xf0\x9f\x98\x80").repeated(600 * 1024);
-            QVERIFY(e.response.body == sent);
+            QVERIFY(e.response.body == emojiText());
             QVERIFY2(e.response.bodyNote.isEmpty(), qPrintable(e.response.bodyNote));
             return;
         }
