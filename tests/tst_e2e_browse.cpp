@@ -44,6 +44,19 @@ private slots:
         QVERIFY(child<QStatusBar>(&*w, "StatusBar1")->currentMessage().startsWith(QStringLiteral("Status: ")));
     }
 
+    void aLoadShowsItsOpeningThenDone()
+    {
+        // With no link under the mouse, nothing comes between the two.
+        QSignalSpy messages(child<QStatusBar>(&*w, "StatusBar1"), &QStatusBar::messageChanged);
+        go("/b");
+        QTest::qWait(200);
+        QStringList seen;
+        for (const QList<QVariant> &m : messages)
+            seen << m.at(0).toString();
+        QCOMPARE(seen, (QStringList{QStringLiteral("Status: Opening page ") + server.urlString("/b"),
+                                    QStringLiteral("Status: Done")}));
+    }
+
     void goBackForward()
     {
         go("/a");

@@ -27,7 +27,14 @@ TWebBrowser::TWebBrowser(WebProfileRef web, QWidget *parent)
         emit BeforeNavigate2(this, url, postData);
     });
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, fromEngine([this] { emit WindowClosing(this); }));
-    connect(m_page, &QWebEnginePage::linkHovered, this, fromEngine([this](const QString &url) { setStatusText(url); }));
+    // The engine also says "no link" when a page comes in with none hovered; only a change of the
+    // hovered link is a status text, so the status line keeps its "Opening page" text meanwhile.
+    connect(m_page, &QWebEnginePage::linkHovered, this, fromEngine([this](const QString &url) {
+        if (url == m_hoveredLink)
+            return;
+        m_hoveredLink = url;
+        setStatusText(url);
+    }));
     connect(m_page, &QWebEnginePage::loadStarted, this, fromEngine([this] {
         m_failure.clear();
         setLoading(true);

@@ -77,4 +77,5 @@ private:
     bool m_loading = false;
     // Why the current load failed, when the engine knows better than "could not be loaded".
     QString m_failure;
+    QString m_hoveredLink; // the link under the mouse as last told, empty for none
 };
