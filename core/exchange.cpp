@@ -414,24 +414,32 @@ bool readHeaders(QDataStream &in, qsizetype recordSize, QList<HttpHeader> &heade
     });
 }
 
+void writeMessage(QDataStream &out, const WebSocketMessage &m)
+{
+    out << m.sent << m.time << qint32(m.opcode) << m.data << qint64(m.size);
+}
+
+WebSocketMessage readMessage(QDataStream &in)
+{
+    WebSocketMessage m;
+    qint32 opcode = 0;
+    qint64 size = 0;
+    in >> m.sent >> m.time >> opcode >> m.data >> size;
+    m.opcode = opcode;
+    m.size = size;
+    return m;
+}
+
 void writeMessages(QDataStream &out, const QList<WebSocketMessage> &messages)
 {
     out << quint32(messages.size());
     for (const WebSocketMessage &m : messages)
-        out << m.sent << m.time << qint32(m.opcode) << m.data << qint64(m.size);
+        writeMessage(out, m);
 }
 
 bool readMessages(QDataStream &in, qsizetype recordSize, QList<WebSocketMessage> &messages)
 {
-    return readList(in, recordSize, messages, [&in] {
-        WebSocketMessage m;
-        qint32 opcode = 0;
-        qint64 size = 0;
-        in >> m.sent >> m.time >> opcode >> m.data >> size;
-        m.opcode = opcode;
-        m.size = size;
-        return m;
-    });
+    return readList(in, recordSize, messages, [&in] { return readMessage(in); });
 }
 
 } // namespace
@@ -492,4 +500,33 @@ std::optional<Exchange> exchangeFromRecord(const QByteArray &record)
     r.bodySize = bodySize;
     r.encodedSize = encodedSize;
     return e;
+}
+
+namespace {
+constexpr quint32 kMessageMagic = 0x5453574d; // "TSWM"
+} // namespace
+
+QByteArray webSocketMessageRecord(const WebSocketMessage &message)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << kMessageMagic << kRecordVersion;
+    writeMessage(out, message);
+    return bytes;
+}
+
+std::optional<WebSocketMessage> webSocketMessageFromRecord(const QByteArray &record)
+{
+    QDataStream in(record);
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0;
+    quint8 version = 0;
+    in >> magic >> version;
+    if (magic != kMessageMagic || version != kRecordVersion)
+        return std::nullopt;
+    WebSocketMessage m = readMessage(in);
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return std::nullopt;
+    return m;
 }

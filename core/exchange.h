@@ -104,6 +104,10 @@ inline constexpr qint64 kDefaultBodyLimit = 10 * 1024 * 1024;
 // that are not one (damaged, or of a later version), never a part of one.
 QByteArray exchangeRecord(const Exchange &exchange);
 std::optional<Exchange> exchangeFromRecord(const QByteArray &record);
+// One WebSocket message as the journal keeps it, on its own: a long-lived socket's messages are
+// added to the journal one by one, never written again with each new one.
+QByteArray webSocketMessageRecord(const WebSocketMessage &message);
+std::optional<WebSocketMessage> webSocketMessageFromRecord(const QByteArray &record);
 
 // An exchange kept in few bytes while many are held at once (a HAR file's entries read back, a
 // list saved): only what differs from a new Exchange is kept, and unpack() gives it back whole

@@ -783,7 +783,7 @@ bool RecordingSession::appendWebSocketMessage(quint64 id, WebSocketMessage messa
     if (at < 0)
         return false;
     m_exchanges[size_t(at)].messages.append(std::move(message));
-    emit exchangeChanged(id);
+    emit webSocketMessageAdded(id);
     return true;
 }
 

@@ -188,8 +188,11 @@ public:
     void removeFollower(RequestListFollower *follower);
 
 signals:
-    // An exchange was added or changed (its response came, a message of its WebSocket, ...).
+    // An exchange was added or changed (its request's headers, its response came, it ended, ...).
     void exchangeChanged(quint64 id);
+    // A message was added at the end of the messages of this exchange's WebSocket; nothing else
+    // of it changed.
+    void webSocketMessageAdded(quint64 id);
     // Exchanges went (removed or cleared with their rows) or came back.
     void exchangesReset();
     // The list began or stopped showing script rows (and every row's kind mark).

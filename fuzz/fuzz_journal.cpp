@@ -1,6 +1,7 @@
 // Any bytes as a journal file left behind by a program that was killed: read back and restored
 // into a list. A damaged file gives what can be read, or an error, and never a fault. The same
-// bytes are read as one exchange's record too: nothing, or an exchange that writes back to them.
+// bytes are read as one exchange's record and one WebSocket message's too: nothing, or one that
+// writes back to a record that reads back the same.
 #include "fuzz/fuzzcheck.h"
 
 #include "core/recordingsession.h"
@@ -32,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArray again = exchangeRecord(*exchange);
         const std::optional<Exchange> reread = exchangeFromRecord(again);
         FUZZ_CHECK(reread && exchangeRecord(*reread) == again);
+    }
+    if (const std::optional<WebSocketMessage> message = webSocketMessageFromRecord(bytes)) {
+        const QByteArray again = webSocketMessageRecord(*message);
+        const std::optional<WebSocketMessage> reread = webSocketMessageFromRecord(again);
+        FUZZ_CHECK(reread && webSocketMessageRecord(*reread) == again);
     }
 
     const JournalContents contents = readJournal(fileName);

@@ -49,6 +49,7 @@ Journal::Journal(RecordingSession *session, const Options &options, QObject *par
         m_exchangeTimer.setInterval(kOpenRowMs);
         connect(&m_exchangeTimer, &QTimer::timeout, this, &Journal::writeExchanges);
         connect(session, &RecordingSession::exchangeChanged, this, &Journal::exchangeChanged);
+        connect(session, &RecordingSession::webSocketMessageAdded, this, &Journal::webSocketMessageAdded);
         connect(session, &RecordingSession::exchangesReset, this, &Journal::exchangesReset);
         headingsChanged();
         reset(false);
@@ -247,11 +248,22 @@ void Journal::exchangeChanged(quint64 id)
         m_exchangeTimer.start();
 }
 
+void Journal::webSocketMessageAdded(quint64 id)
+{
+    if (!following())
+        return;
+    m_grownExchanges.insert(id);
+    if (!m_exchangeTimer.isActive())
+        m_exchangeTimer.start();
+}
+
 void Journal::exchangesReset()
 {
     if (!following())
         return;
     m_changedExchanges.clear();
+    m_grownExchanges.clear();
+    m_messagesWritten.clear();
     m_writer->clearExchanges();
     for (const Exchange &e : m_model->exchanges())
         m_changedExchanges.insert(e.id);
@@ -263,13 +275,30 @@ void Journal::writeExchanges()
     m_exchangeTimer.stop();
     if (!following()) {
         m_changedExchanges.clear();
+        m_grownExchanges.clear();
         return;
     }
-    // A copy shares the exchange's bytes; its record is made on the journal's thread.
-    for (quint64 id : m_changedExchanges)
-        if (const Exchange *e = m_model->exchange(id))
-            m_writer->putExchange(std::make_shared<const Exchange>(*e));
+    // A copy shares the exchange's bytes; its record is made on the journal's thread. A
+    // WebSocket's messages go apart from it, each once: a socket open for hours is not written
+    // whole again with every message.
+    for (quint64 id : m_changedExchanges) {
+        if (const Exchange *e = m_model->exchange(id)) {
+            auto record = std::make_shared<Exchange>(*e);
+            record->messages.clear();
+            m_writer->putExchange(std::move(record));
+            m_grownExchanges.insert(id);
+        }
+    }
+    for (quint64 id : m_grownExchanges) {
+        const Exchange *e = m_model->exchange(id);
+        qsizetype &written = m_messagesWritten[id];
+        if (e && e->messages.size() > written) {
+            m_writer->putWebSocketMessages(id, written, e->messages.mid(written));
+            written = e->messages.size();
+        }
+    }
     m_changedExchanges.clear();
+    m_grownExchanges.clear();
 }
 
 void Journal::headingsChanged()

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <unordered_map>
 #include <unordered_set>
 #include <memory>
 #include <vector>
@@ -60,6 +61,9 @@ signals:
 
 private:
     std::unordered_set<quint64> m_changedExchanges;
+    // WebSockets with messages not yet written, and how many of each are written.
+    std::unordered_set<quint64> m_grownExchanges;
+    std::unordered_map<quint64, qsizetype> m_messagesWritten;
     QTimer m_exchangeTimer;
 
     struct Entry
@@ -85,6 +89,7 @@ private:
     // The exchanges: those changed are written a moment after their last change (a WebSocket's
     // messages come many at a time), off this thread.
     void exchangeChanged(quint64 id);
+    void webSocketMessageAdded(quint64 id);
     void exchangesReset();
     void writeExchanges();
 

@@ -180,15 +180,32 @@ JournalContents readJournal(const QString &fileName, const JournalProgress &prog
     // The exchanges, in a table of their own since format 2; one that cannot be read is lost alone.
     bool exchangesLost = false;
     if (format >= 2) {
-        SqliteStatement select(db, "SELECT record FROM exchanges ORDER BY id");
+        QHash<qint64, qsizetype> indexOf; // an exchange's id in the file -> its place in contents
+        SqliteStatement select(db, "SELECT id, record FROM exchanges ORDER BY id");
         int stepped = SQLITE_DONE;
         while (select.isValid() && (stepped = select.step()) == SQLITE_ROW) {
-            if (std::optional<Exchange> e = exchangeFromRecord(select.blob(0)))
+            if (std::optional<Exchange> e = exchangeFromRecord(select.blob(1))) {
+                indexOf.insert(select.integer(0), contents.exchanges.size());
                 contents.exchanges.append(std::move(*e));
-            else
+            } else {
                 exchangesLost = true;
+            }
         }
         exchangesLost = exchangesLost || !select.isValid() || stepped != SQLITE_DONE;
+        // Since format 3 a WebSocket's messages follow, in their order; a message that cannot be
+        // read, or whose exchange was lost, is lost alone.
+        if (format >= 3) {
+            SqliteStatement messages(db, "SELECT exchange, record FROM messages ORDER BY exchange, seq");
+            while (messages.isValid() && (stepped = messages.step()) == SQLITE_ROW) {
+                const auto at = indexOf.constFind(messages.integer(0));
+                std::optional<WebSocketMessage> m = webSocketMessageFromRecord(messages.blob(1));
+                if (at != indexOf.cend() && m)
+                    contents.exchanges[*at].messages.append(std::move(*m));
+                else
+                    exchangesLost = true;
+            }
+            exchangesLost = exchangesLost || !messages.isValid() || stepped != SQLITE_DONE;
+        }
     }
     if (damaged) {
         contents.damage = total > contents.rows.size()

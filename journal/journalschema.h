@@ -11,7 +11,9 @@ namespace journalschema {
 // Format 2 added the failure of a row's load (failkind, failcode, failure), a row's form facts
 // (charset, passwords) and the exchanges (a table of records, exchangeRecord()). A journal of format 1 is read as well, its rows without either; a journal
 // of format 2 is refused by a program that reads format 1 only.
-constexpr int kFormat = 2;
+// Format 3 keeps a WebSocket's messages in a table of their own, one record each
+// (webSocketMessageRecord()), after those its exchange's record may hold.
+constexpr int kFormat = 3;
 constexpr int kOldestFormat = 1;
 
 // The columns of a row, small ones first so that a summary reads no body.
@@ -28,7 +30,9 @@ inline constexpr char kCreate[] =
     " win INTEGER NOT NULL, frame INTEGER NOT NULL, source INTEGER NOT NULL, remade INTEGER NOT NULL,"
     " recorded INTEGER, method BLOB, type BLOB, url BLOB, doubt TEXT, failkind INTEGER NOT NULL DEFAULT 0,"
     " failcode INTEGER, failure TEXT, post BLOB, body BLOB, charset TEXT, passwords TEXT);"
-    "CREATE TABLE exchanges(id INTEGER PRIMARY KEY, record BLOB NOT NULL);";
+    "CREATE TABLE exchanges(id INTEGER PRIMARY KEY, record BLOB NOT NULL);"
+    "CREATE TABLE messages(exchange INTEGER NOT NULL, seq INTEGER NOT NULL, record BLOB NOT NULL,"
+    " PRIMARY KEY(exchange, seq)) WITHOUT ROWID;";
 
 // The statement that writes a row: the columns above, bound by bindRow.
 QByteArray insertRowSql();

@@ -87,7 +87,7 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     bool m_created = false;
     SqliteDb m_db;
-    std::unique_ptr<SqliteStatement> m_put, m_remove, m_place, m_meta, m_putExchange;
+    std::unique_ptr<SqliteStatement> m_put, m_remove, m_place, m_meta, m_putExchange, m_putMessage;
 };
 
 QString JournalWriter::Store::open(const QString &folder, const QString &fileName)
@@ -134,7 +134,10 @@ QString JournalWriter::Store::open(const QString &folder, const QString &fileNam
     m_place = std::make_unique<SqliteStatement>(m_db, "UPDATE rows SET pos = ?2 WHERE id = ?1");
     m_meta = std::make_unique<SqliteStatement>(m_db, "INSERT OR REPLACE INTO meta(name, value) VALUES(?1, ?2)");
     m_putExchange = std::make_unique<SqliteStatement>(m_db, "INSERT OR REPLACE INTO exchanges(id, record) VALUES(?1, ?2)");
-    if (!m_put->isValid() || !m_remove->isValid() || !m_place->isValid() || !m_meta->isValid() || !m_putExchange->isValid())
+    m_putMessage = std::make_unique<SqliteStatement>(
+        m_db, "INSERT OR REPLACE INTO messages(exchange, seq, record) VALUES(?1, ?2, ?3)");
+    if (!m_put->isValid() || !m_remove->isValid() || !m_place->isValid() || !m_meta->isValid() || !m_putExchange->isValid()
+        || !m_putMessage->isValid())
         return fault();
     const auto meta = [this](const char *name, qint64 value) {
         m_meta->bind(1, QString::fromLatin1(name));
@@ -188,7 +191,7 @@ QString JournalWriter::Store::write(const Batch &batch)
         bool ok = true;
         switch (op.kind) {
         case Op::Clear:
-            ok = m_db.exec("DELETE FROM rows; DELETE FROM exchanges");
+            ok = m_db.exec("DELETE FROM rows; DELETE FROM exchanges; DELETE FROM messages");
             cleared = true;
             break;
         case Op::Put:
@@ -216,8 +219,17 @@ QString JournalWriter::Store::write(const Batch &batch)
             ok = run(*m_putExchange);
             break;
         }
+        case Op::PutMessages:
+            for (qsizetype k = 0; ok && k < op.messages.size(); ++k) {
+                const QByteArray record = webSocketMessageRecord(op.messages[k]);
+                m_putMessage->bind(1, qint64(op.id));
+                m_putMessage->bind(2, op.pos + k);
+                m_putMessage->bind(3, record);
+                ok = run(*m_putMessage);
+            }
+            break;
         case Op::ClearExchanges:
-            ok = m_db.exec("DELETE FROM exchanges");
+            ok = m_db.exec("DELETE FROM exchanges; DELETE FROM messages");
             cleared = true;
             break;
         }
@@ -257,6 +269,7 @@ void JournalWriter::Store::removeFiles()
     m_place.reset();
     m_meta.reset();
     m_putExchange.reset();
+    m_putMessage.reset();
     m_db.close();
     if (m_created) {
         QFile::remove(m_fileName);
@@ -306,34 +319,38 @@ void JournalWriter::enqueue(Op &&op)
 
 void JournalWriter::put(quint64 id, qint64 pos, JournalRow &&row)
 {
-    enqueue(Op{Op::Put, id, pos, std::move(row), {}});
+    enqueue(Op{Op::Put, id, pos, std::move(row), {}, {}});
 }
 
 void JournalWriter::remove(quint64 id)
 {
-    enqueue(Op{Op::Remove, id, 0, {}, {}});
+    enqueue(Op{Op::Remove, id, 0, {}, {}, {}});
 }
 
 void JournalWriter::place(quint64 id, qint64 pos)
 {
-    enqueue(Op{Op::Place, id, pos, {}, {}});
+    enqueue(Op{Op::Place, id, pos, {}, {}, {}});
 }
 
 void JournalWriter::clear()
 {
-    enqueue(Op{Op::Clear, 0, 0, {}, {}});
+    enqueue(Op{Op::Clear, 0, 0, {}, {}, {}});
 }
 
 void JournalWriter::putExchange(std::shared_ptr<const Exchange> exchange)
 {
     const quint64 id = exchange->id;
-    Op op{Op::PutExchange, id, 0, {}, std::move(exchange)};
-    enqueue(std::move(op));
+    enqueue(Op{Op::PutExchange, id, 0, {}, std::move(exchange), {}});
+}
+
+void JournalWriter::putWebSocketMessages(quint64 id, qsizetype first, QList<WebSocketMessage> messages)
+{
+    enqueue(Op{Op::PutMessages, id, qint64(first), {}, {}, std::move(messages)});
 }
 
 void JournalWriter::clearExchanges()
 {
-    enqueue(Op{Op::ClearExchanges, 0, 0, {}, {}});
+    enqueue(Op{Op::ClearExchanges, 0, 0, {}, {}, {}});
 }
 
 void JournalWriter::setHeadings(const std::array<QByteArray, 2> &headings)

@@ -30,6 +30,8 @@ public:
     void setHeadings(const std::array<QByteArray, 2> &headings);
     // An exchange, whole (its record is made on the journal's thread), and all of them gone.
     void putExchange(std::shared_ptr<const Exchange> exchange);
+    // Messages of an exchange's WebSocket, the first of them its message number `first`.
+    void putWebSocketMessages(quint64 id, qsizetype first, QList<WebSocketMessage> messages);
     void clearExchanges();
 
     // Waits until what was queued before is committed, or the journal has stopped.
@@ -49,11 +51,12 @@ protected:
 private:
     struct Op
     {
-        enum Kind : quint8 { Put, Remove, Place, Clear, PutExchange, ClearExchanges } kind;
+        enum Kind : quint8 { Put, Remove, Place, Clear, PutExchange, PutMessages, ClearExchanges } kind;
         quint64 id = 0;
-        qint64 pos = 0;
+        qint64 pos = 0; // a row's order key; the number of the first of PutMessages' messages
         JournalRow row;
         std::shared_ptr<const Exchange> exchange;
+        QList<WebSocketMessage> messages;
     };
     struct Batch
     {

@@ -424,7 +424,9 @@ private slots:
                           "DROP TABLE rows; ALTER TABLE old RENAME TO rows;"
                           "UPDATE meta SET value = 1 WHERE name = 'format';")
             << QString() << QString() << QStringList();
-        QTest::newRow("a later format") << QByteArray("UPDATE meta SET value = 3 WHERE name = 'format';")
+        QTest::newRow("format 2") << QByteArray("DROP TABLE messages; UPDATE meta SET value = 2 WHERE name = 'format';")
+                                  << QString() << QStringLiteral("Shift_JIS") << sjisPasswords;
+        QTest::newRow("a later format") << QByteArray("UPDATE meta SET value = 4 WHERE name = 'format';")
                                         << QStringLiteral("it was written by another version of Trailscribe") << QString()
                                         << QStringList();
         QTest::newRow("damaged cells")
@@ -699,6 +701,59 @@ private slots:
         QCOMPARE(restored.exchangeOfRow(restored.idAt(2)), ws);
     }
 
+    // A WebSocket open for long writes each message once: its record is not written again whole
+    // with every message that comes (which grew the writes with the square of the messages). The
+    // bytes the process wrote are counted by the kernel.
+    void aLongWebSocketWritesEachMessageOnce()
+    {
+        const auto bytesWritten = [] {
+            QFile io(QStringLiteral("/proc/self/io"));
+            if (!io.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray &line : io.readAll().split('\n'))
+                if (line.startsWith("wchar:"))
+                    return line.mid(6).trimmed().toLongLong();
+            return qint64(-1);
+        };
+        QTemporaryDir dir;
+        RecordingSession session;
+        Journal journal(&session, {dir.path(), {}, 250});
+        Exchange socket;
+        socket.kind = ExchangeKind::WebSocket;
+        socket.url = "ws://x.test/feed";
+        socket.response.received = true;
+        socket.response.status = 101;
+        const quint64 id = session.addExchange(socket);
+        journal.flush();
+
+        constexpr int kMessages = 300;
+        constexpr int kSize = 8 * 1024;
+        const qint64 before = bytesWritten();
+        QVERIFY(before >= 0);
+        for (int i = 0; i < kMessages; ++i) {
+            QByteArray data(kSize, char('a' + i % 26));
+            data[0] = char(i); // binary, and each one its own
+            QVERIFY(session.appendWebSocketMessage(id, {i % 2 == 0, 1700000000.0 + i, 2, data, kSize}));
+            journal.flush();
+        }
+        const qint64 written = bytesWritten() - before;
+        qInfo("%d messages of %d bytes: %lld bytes written", kMessages, kSize, written);
+        QVERIFY2(written < qint64(kMessages) * kSize * 8, qPrintable(QString::number(written)));
+
+        // The exchange itself changes after its messages; they stay, in their order.
+        Exchange ended = *session.exchange(id);
+        ended.finished = true;
+        QVERIFY(session.updateExchange(ended));
+        journal.flush();
+        const JournalContents contents = readJournal(journal.fileName());
+        QVERIFY2(contents.error.isEmpty() && contents.damage.isEmpty(), qPrintable(contents.error + contents.damage));
+        QCOMPARE(contents.exchanges.size(), 1);
+        Exchange back = contents.exchanges[0];
+        back.id = ended.id;
+        QCOMPARE(back.messages.size(), kMessages);
+        QCOMPARE(back, ended);
+    }
+
     // A record that is not one gives nothing, never a part of an exchange.
     void damagedExchangeRecordsAreRefused()
     {
@@ -714,6 +769,16 @@ private slots:
         QByteArray huge = record;
         huge[4] = char(0x7f); // another version
         QVERIFY(!exchangeFromRecord(huge));
+
+        // A WebSocket message's record alike; neither is taken for the other.
+        const WebSocketMessage m{false, 2.5, 2, QByteArray("\x00\xff", 2), 9};
+        const QByteArray message = webSocketMessageRecord(m);
+        QCOMPARE(webSocketMessageFromRecord(message), std::optional<WebSocketMessage>(m));
+        for (qsizetype cut = 0; cut < message.size(); ++cut)
+            QVERIFY2(!webSocketMessageFromRecord(message.left(cut)), qPrintable(QString::number(cut)));
+        QVERIFY(!webSocketMessageFromRecord(message + "x"));
+        QVERIFY(!webSocketMessageFromRecord(record));
+        QVERIFY(!exchangeFromRecord(message));
     }
 
     void filesAreTheUsersAlone()
