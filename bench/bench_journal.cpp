@@ -1,6 +1,6 @@
 // What the journal costs the list, and what reading one back costs: a row appended at 100,000
-// rows with and without a journal, the call that hands a 20 MB body to the list, and a journal
-// of 100,000 rows with 1,000-byte bodies read back.
+// rows with and without a journal, the call that hands a 20 MB body to the list, a message of a
+// WebSocket that holds many, and a journal of 100,000 rows with 1,000-byte bodies read back.
 #include "bench/corebenchmain.h"
 #include "core/listcolumn.h"
 #include "core/recordingsession.h"
@@ -153,6 +153,47 @@ void BM_LargeBody(benchmark::State &state)
     state.counters["row_call_ms"] = ms(rowMax);
 }
 BENCHMARK(BM_LargeBody)->Arg(0)->Arg(1)->Iterations(8)->Unit(benchmark::kMicrosecond);
+
+// What the process has written, as the kernel counts it.
+qint64 bytesWritten()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
+// A WebSocket that already holds Arg messages of 1,000 bytes, journaled; an iteration is its next
+// message, which comes in a write interval of its own (the journal is flushed after it).
+// written_per_message: the bytes the process wrote for each, which stay the same however many
+// the socket holds.
+void BM_WebSocketMessage(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    RecordingSession model;
+    Journal journal(&model, Journal::Options{dir.path(), {}, 250});
+    Exchange socket;
+    socket.kind = ExchangeKind::WebSocket;
+    socket.url = "wss://www.example.com/feed";
+    const quint64 id = model.addExchange(socket);
+    const QByteArray data = body(1000, 2);
+    for (qint64 i = 0; i < state.range(0); ++i)
+        model.appendWebSocketMessage(id, {i % 2 == 0, 1700000000.0 + double(i), 1, data, data.size()});
+    journal.flush();
+    const qint64 before = bytesWritten();
+    qint64 n = 0;
+    for (auto _ : state) {
+        model.appendWebSocketMessage(id, {false, 1800000000.0 + double(++n), 1, data, data.size()});
+        journal.flush();
+    }
+    if (!journal.isRecording())
+        state.SkipWithError(qPrintable(journal.errorText()));
+    state.counters["written_per_message"] = double(bytesWritten() - before) / double(std::max<qint64>(n, 1));
+}
+BENCHMARK(BM_WebSocketMessage)->Arg(1000)->Arg(10000)->Arg(50000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // A journal of 100,000 rows with 1,000-byte bodies, as a killed program leaves it (its log not
 // yet in the file), made once and copied before each reading.
