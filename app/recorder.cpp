@@ -112,6 +112,7 @@ void Recorder::followExchanges(ExchangeChannel *channel, RequestWindow window)
     };
     auto *tracker = new ExchangeTracker(m_session, window, send, rows, channel);
     tracker->setBodyLimit(UserSettings::bodyLimit());
+    tracker->setRecordingLimit(UserSettings::recordingLimit());
     connect(channel, &ExchangeChannel::event, tracker, &ExchangeTracker::handleEvent);
     QPointer<ExchangeTracker> follower(tracker);
     channel->send("Page.getFrameTree", {}, [follower](const QJsonObject &result, const QJsonObject &) {

@@ -48,4 +48,13 @@ qint64 bodyLimit()
     return std::clamp<qint64>(limit, 64 * 1024, qint64(1024) * 1024 * 1024);
 }
 
+qint64 recordingLimit()
+{
+    bool ok = false;
+    const qint64 limit = readValue(QStringLiteral("RecordingLimit")).trimmed().toLongLong(&ok);
+    if (!ok)
+        return kDefaultRecordingLimit;
+    return std::clamp<qint64>(limit, qint64(64) * 1024 * 1024, qint64(1024) * 1024 * 1024 * 1024);
+}
+
 } // namespace UserSettings

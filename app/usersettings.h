@@ -14,4 +14,9 @@ void setShowScriptRequests(bool show);
 // rest is counted, not kept. 10 MB unless set; held between 64 KB and 1 GB.
 qint64 bodyLimit();
 
+// The most bytes of response bodies and WebSocket messages one recording keeps in all:
+// "RecordingLimit", in bytes; past it, they are counted, not kept. 1 GB unless set; held between
+// 64 MB and 1 TB.
+qint64 recordingLimit();
+
 } // namespace UserSettings

@@ -99,6 +99,9 @@ struct Exchange
 
 // The default most bytes of a response body or WebSocket message kept; the rest is counted, not kept.
 inline constexpr qint64 kDefaultBodyLimit = 10 * 1024 * 1024;
+// The default most bytes of response bodies and WebSocket messages one recording keeps in all: a
+// page that streams (a video's segments, a feed on a WebSocket) cannot take all the memory.
+inline constexpr qint64 kDefaultRecordingLimit = qint64(1024) * 1024 * 1024;
 
 // An exchange as the journal keeps it: a versioned binary record. Reading gives nothing for bytes
 // that are not one (damaged, or of a later version), never a part of one.

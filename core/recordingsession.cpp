@@ -419,7 +419,7 @@ void RecordingSession::putBack(Removed removed)
                 m_rowExchanges[e.rowId] = e.id;
             m_exchanges.insert(at, std::move(e));
         }
-        emit exchangesReset();
+        exchangesWereReset();
     }
     if (removed.rows.empty()) {
         if (exchangesBack && m_showScripts)
@@ -488,7 +488,7 @@ void RecordingSession::blankRows()
     if (!m_exchanges.empty()) {
         m_exchanges.clear();
         m_rowExchanges.clear();
-        emit exchangesReset();
+        exchangesWereReset();
     }
 }
 
@@ -609,7 +609,7 @@ void RecordingSession::dropOffListExchanges(Keep keep)
                       m_exchanges.end());
     if (m_exchanges.size() != before) {
         syncScriptRows();
-        emit exchangesReset();
+        exchangesWereReset();
     }
 }
 
@@ -751,6 +751,8 @@ quint64 RecordingSession::addExchange(Exchange exchange)
     }
     const quint64 id = exchange.id;
     const bool offTheRows = exchange.rowId == 0;
+    if (!m_keptDirty)
+        m_kept += keptBytes(exchange);
     m_exchanges.push_back(std::move(exchange));
     if (offTheRows && m_showScripts)
         insertScriptRows({id});
@@ -765,6 +767,8 @@ bool RecordingSession::updateExchange(const Exchange &exchange)
         return false;
     Exchange &e = m_exchanges[size_t(at)];
     const quint64 rowId = e.rowId; // the tie to a row is the session's to keep
+    if (!m_keptDirty)
+        m_kept += keptBytes(exchange) - keptBytes(e);
     e = exchange;
     e.rowId = rowId;
     if (rowId == 0 && m_showScripts) {
@@ -782,9 +786,36 @@ bool RecordingSession::appendWebSocketMessage(quint64 id, WebSocketMessage messa
     const int at = exchangeIndex(id);
     if (at < 0)
         return false;
+    if (!m_keptDirty)
+        m_kept += message.data.size();
     m_exchanges[size_t(at)].messages.append(std::move(message));
     emit webSocketMessageAdded(id);
     return true;
+}
+
+qint64 RecordingSession::keptBytes(const Exchange &e)
+{
+    qint64 bytes = e.response.body.size();
+    for (const WebSocketMessage &m : e.messages)
+        bytes += m.data.size();
+    return bytes;
+}
+
+qint64 RecordingSession::keptResponseBytes() const
+{
+    if (m_keptDirty) {
+        m_kept = 0;
+        for (const Exchange &e : m_exchanges)
+            m_kept += keptBytes(e);
+        m_keptDirty = false;
+    }
+    return m_kept;
+}
+
+void RecordingSession::exchangesWereReset()
+{
+    m_keptDirty = true;
+    emit exchangesReset();
 }
 
 const Exchange *RecordingSession::exchange(quint64 id) const
@@ -836,7 +867,7 @@ void RecordingSession::takeExchanges(Removed &into, bool all)
         }
         std::reverse(into.exchanges.begin(), into.exchanges.end());
     }
-    emit exchangesReset();
+    exchangesWereReset();
 }
 
 // ---- script rows -----------------------------------------------------------------------------

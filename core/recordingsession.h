@@ -170,6 +170,9 @@ public:
     // The exchange tied to the row of this id (or the one a script row shows), or null.
     const Exchange *exchangeOfRow(quint64 rowId) const;
     const std::deque<Exchange> &exchanges() const { return m_exchanges; }
+    // The bytes of response bodies and WebSocket messages the exchanges hold, which the recording
+    // keeps within a bound of its own.
+    qint64 keptResponseBytes() const;
 
     // ---- page scripts' requests among the rows --------------------------------------------------
     // Whether the list shows the exchanges that are not rows' (page scripts' requests, WebSockets,
@@ -246,6 +249,9 @@ private:
     // Drops the exchanges that are not rows' and that keep says to.
     template<typename Keep>
     void dropOffListExchanges(Keep keep);
+    static qint64 keptBytes(const Exchange &exchange);
+    // Exchanges went or came back: what they hold is counted again when next asked.
+    void exchangesWereReset();
     int exchangeIndex(quint64 id) const;
     Row scriptRow(const Exchange &exchange);
     // Writes the exchange's request (body, Content-Type, doubt) into its script row; returns what changed.
@@ -272,6 +278,8 @@ private:
     std::vector<RequestListFollower *> m_followers;
     std::deque<Exchange> m_exchanges;                      // in id order
     std::unordered_map<quint64, quint64> m_rowExchanges;   // row id -> exchange id
+    mutable qint64 m_kept = 0;       // keptResponseBytes(), while not m_keptDirty
+    mutable bool m_keptDirty = false;
     QSet<QByteArray> m_common;
     quint64 m_nextId = 1;
     quint64 m_nextBatch = 1;

@@ -233,6 +233,49 @@ private slots:
         QCOMPARE(e->messages[2].size, qint64(10));
     }
 
+    // Past the recording's limit, bodies and messages are counted and marked, not kept; once
+    // the recording is full, bodies are not even asked for; a list cleared makes room again.
+    void theRecordingKeepsBodiesAndMessagesWithinItsLimit()
+    {
+        tracker->setRecordingLimit(12);
+        const QString full = QStringLiteral("Not kept: the recording holds 12 bytes of response bodies and WebSocket "
+                                            "messages, its most (RecordingLimit).");
+        exchange("A", "Fetch", "http://h/a");
+        answerBody(json("{\"body\":\"01234567\",\"base64Encoded\":false}"));
+        exchange("B", "Fetch", "http://h/b");
+        answerBody(json("{\"body\":\"abcdefgh\",\"base64Encoded\":false}"));
+        QCOMPARE(byUrl("http://h/a")->response.body, QByteArray("01234567"));
+        const Exchange *b = byUrl("http://h/b");
+        QVERIFY(b->finished && !b->response.bodyKnown && b->response.body.isEmpty());
+        QCOMPARE(b->response.bodySize, qint64(8));
+        QCOMPARE(b->response.bodyNote, full);
+
+        event("Network.webSocketCreated", "{\"requestId\":\"W\",\"url\":\"ws://h/feed\"}");
+        for (const char *payload : {"xy", "0123", "zz"})
+            event("Network.webSocketFrameReceived",
+                  QByteArray("{\"requestId\":\"W\",\"timestamp\":1,\"response\":{\"opcode\":1,\"payloadData\":\"")
+                      .append(payload).append("\"}}").constData());
+        const Exchange *ws = byUrl("ws://h/feed");
+        QCOMPARE(ws->messages.size(), 3);
+        QCOMPARE(ws->messages[0].data, QByteArray("xy"));
+        QCOMPARE(ws->messages[1].data, QByteArray());
+        QCOMPARE(ws->messages[1].size, qint64(4));
+        QCOMPARE(ws->messages[2].data, QByteArray("zz"));
+        QCOMPARE(session.keptResponseBytes(), qint64(12));
+
+        const qsizetype asked = sent.size();
+        exchange("C", "Fetch", "http://h/c");
+        QCOMPARE(sent.size(), asked);
+        QVERIFY(byUrl("http://h/c")->finished);
+        QCOMPARE(byUrl("http://h/c")->response.bodyNote, full);
+
+        session.clear();
+        QCOMPARE(session.keptResponseBytes(), qint64(0));
+        exchange("D", "Fetch", "http://h/d");
+        answerBody(json("{\"body\":\"k\",\"base64Encoded\":false}"));
+        QCOMPARE(byUrl("http://h/d")->response.body, QByteArray("k"));
+    }
+
     void aTextBodyIsEncodedAgainInItsCharset_data()
     {
         QTest::addColumn<QString>("text");

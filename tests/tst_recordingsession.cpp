@@ -309,6 +309,50 @@ private slots:
         QCOMPARE(resets.isEmpty(), !replace && !cancel);
     }
 
+    // What the exchanges hold of bodies and messages is counted as they change, go and come back.
+    void keptResponseBytesFollowEveryChange()
+    {
+        RecordingSession session;
+        const auto check = [&session](int line) {
+            qint64 sum = 0;
+            for (const Exchange &e : session.exchanges()) {
+                sum += e.response.body.size();
+                for (const WebSocketMessage &m : e.messages)
+                    sum += m.data.size();
+            }
+            QTest::qCompare(session.keptResponseBytes(), sum, "kept", "sum", __FILE__, line);
+        };
+        Exchange x;
+        x.kind = ExchangeKind::FetchXhr;
+        x.response.body = "0123456789";
+        const quint64 fetch = session.addExchange(x);
+        check(__LINE__);
+        Exchange socket;
+        socket.kind = ExchangeKind::WebSocket;
+        const quint64 ws = session.addExchange(socket);
+        session.appendWebSocketMessage(ws, {true, 1, 1, "abc", 3});
+        check(__LINE__);
+        x = *session.exchange(fetch);
+        x.response.body = "0123";
+        session.updateExchange(x);
+        check(__LINE__);
+        Exchange page;
+        page.rowId = session.recordNavigation("http://a.test/", get());
+        page.response.body = "<html>";
+        session.addExchange(page);
+        check(__LINE__);
+        RecordingSession::Removed gone = session.remove({page.rowId});
+        check(__LINE__);
+        session.appendWebSocketMessage(ws, {false, 2, 2, "de", 2});
+        session.putBack(std::move(gone));
+        check(__LINE__);
+        QCOMPARE(session.keptResponseBytes(), qint64(4 + 3 + 6 + 2));
+        gone = session.clear();
+        QCOMPARE(session.keptResponseBytes(), qint64(0));
+        session.putBack(std::move(gone));
+        check(__LINE__);
+    }
+
     // "Show Script Requests": the exchanges off the rows become rows of their own in the order
     // they were made, each marked with its kind, and the list's empty last row stays last. The
     // HAR and the exchanges are the same whatever the list shows. Deleting a script row takes its

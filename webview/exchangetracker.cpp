@@ -230,6 +230,8 @@ void ExchangeTracker::handleEvent(const QString &method, const QJsonObject &p)
             m.size = m.data.size();
             if (m.data.size() > m_bodyLimit)
                 m.data.truncate(qsizetype(m_bodyLimit));
+            if (!roomFor(m.data.size()))
+                m.data.clear(); // counted (size), not kept
             m_session->appendWebSocketMessage(l->id, std::move(m));
         }
     } else if (method == QLatin1String("Network.webSocketFrameError")) {
@@ -366,8 +368,27 @@ void ExchangeTracker::finish(const QString &requestId, double timestamp, qint64 
         m_live.erase(requestId);
         return;
     }
+    if (!roomFor(1)) {
+        // Not even asked for: the engine need not send what would not be kept.
+        l->ex.response.bodyKnown = false;
+        l->ex.response.bodyNote = noRoomNote();
+        bodyDone(requestId);
+        return;
+    }
     store(*l);
     fetchBody(requestId);
+}
+
+bool ExchangeTracker::roomFor(qint64 bytes) const
+{
+    return !m_session || m_session->keptResponseBytes() + bytes <= m_recordingLimit;
+}
+
+QString ExchangeTracker::noRoomNote() const
+{
+    return QStringLiteral("Not kept: the recording holds %1 bytes of response bodies and WebSocket messages, "
+                          "its most (RecordingLimit).")
+        .arg(m_recordingLimit);
 }
 
 void ExchangeTracker::fetchBody(const QString &requestId)
@@ -425,6 +446,12 @@ void ExchangeTracker::keepBody(const QString &requestId, QByteArray bytes, QStri
         bytes.truncate(qsizetype(m_bodyLimit));
         note = QStringLiteral("Cut: the first %1 of %2 bytes are kept.").arg(m_bodyLimit).arg(r.bodySize)
                + (note.isEmpty() ? QString() : QLatin1Char(' ') + note);
+    }
+    if (!roomFor(bytes.size())) {
+        r.bodyKnown = false;
+        r.bodyNote = noRoomNote();
+        bodyDone(requestId);
+        return;
     }
     r.body = std::move(bytes);
     r.bodyKnown = true;

@@ -39,6 +39,9 @@ public:
     // The most bytes of a body or WebSocket message kept (kDefaultBodyLimit unless set).
     void setBodyLimit(qint64 limit) { m_bodyLimit = limit; }
     qint64 bodyLimit() const { return m_bodyLimit; }
+    // The most bytes of bodies and messages the session keeps in all (kDefaultRecordingLimit
+    // unless set): past it, bodies and messages are counted and marked, not kept.
+    void setRecordingLimit(qint64 limit) { m_recordingLimit = limit; }
     // The most bytes of one body the engine is asked to hold for us: past it, nothing of the body.
     qint64 engineBodyBuffer() const { return std::max<qint64>(m_bodyLimit * 3, 1024 * 1024); }
     // The inspector's id of the page's main frame: documents of other frames are frames' own.
@@ -73,6 +76,9 @@ private:
     void fail(const QString &requestId, const QJsonObject &params);
     void fetchBody(const QString &requestId);
     void keepBody(const QString &requestId, QByteArray bytes, QString note);
+    // Whether the session has room for this many more bytes of bodies and messages.
+    bool roomFor(qint64 bytes) const;
+    QString noRoomNote() const;
     void bodyDone(const QString &requestId);
     // Bodies handed back longer than this are made bytes on another thread.
     static constexpr qsizetype kLongBody = 256 * 1024;
@@ -84,6 +90,7 @@ private:
     Send m_send;
     RowFinder m_rows;
     qint64 m_bodyLimit = kDefaultBodyLimit;
+    qint64 m_recordingLimit = kDefaultRecordingLimit;
     QString m_mainFrame;
     double m_clockOffset = 0; // wall time minus the inspector's clock, in seconds
     bool m_haveClock = false;
