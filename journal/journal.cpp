@@ -291,8 +291,10 @@ void Journal::writeExchanges()
     }
     for (quint64 id : m_grownExchanges) {
         const Exchange *e = m_model->exchange(id);
+        if (!e || e->messages.isEmpty())
+            continue;
         qsizetype &written = m_messagesWritten[id];
-        if (e && e->messages.size() > written) {
+        if (e->messages.size() > written) {
             m_writer->putWebSocketMessages(id, written, e->messages.mid(written));
             written = e->messages.size();
         }

@@ -2,6 +2,7 @@
 // the program was killed; damaged files give what is intact; the files are the user's alone and
 // a cleared list leaves none of its bytes in them; faults stop the journal, once and plainly.
 #include "journal/journal.h"
+#include "journal/journalschema.h"
 #include "journal/sqlitedb.h"
 #include "journalfixture.h"
 #include "journalsupport.h"
@@ -426,7 +427,7 @@ private slots:
             << QString() << QString() << QStringList();
         QTest::newRow("format 2") << QByteArray("DROP TABLE messages; UPDATE meta SET value = 2 WHERE name = 'format';")
                                   << QString() << QStringLiteral("Shift_JIS") << sjisPasswords;
-        QTest::newRow("a later format") << QByteArray("UPDATE meta SET value = 4 WHERE name = 'format';")
+        QTest::newRow("a later format") << ("UPDATE meta SET value = " + QByteArray::number(journalschema::kFormat + 1) + " WHERE name = 'format';")
                                         << QStringLiteral("it was written by another version of Trailscribe") << QString()
                                         << QStringList();
         QTest::newRow("damaged cells")

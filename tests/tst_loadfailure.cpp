@@ -14,6 +14,7 @@
 #include "core/utctime.h"
 #include "journal/journal.h"
 #include "journal/journalfile.h"
+#include "journal/journalschema.h"
 #include "journal/sqlitedb.h"
 
 #include <QJsonArray>
@@ -328,7 +329,8 @@ private slots:
         {
             SqliteDb db;
             QVERIFY(db.open(name));
-            QVERIFY(db.exec("UPDATE meta SET value = 3 WHERE name = 'format'"));
+            const QByteArray later = QByteArray::number(journalschema::kFormat + 1);
+            QVERIFY(db.exec(("UPDATE meta SET value = " + later + " WHERE name = 'format'").constData()));
         }
         QVERIFY(readJournal(name).error.contains(QStringLiteral("another version")));
     }
