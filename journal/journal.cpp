@@ -241,18 +241,19 @@ void Journal::rowsBlanked()
 
 void Journal::exchangeChanged(quint64 id)
 {
-    if (!following())
-        return;
-    m_changedExchanges.insert(id);
-    if (!m_exchangeTimer.isActive())
-        m_exchangeTimer.start();
+    writeLater(m_changedExchanges, id);
 }
 
 void Journal::webSocketMessageAdded(quint64 id)
 {
+    writeLater(m_grownExchanges, id);
+}
+
+void Journal::writeLater(std::unordered_set<quint64> &exchanges, quint64 id)
+{
     if (!following())
         return;
-    m_grownExchanges.insert(id);
+    exchanges.insert(id);
     if (!m_exchangeTimer.isActive())
         m_exchangeTimer.start();
 }

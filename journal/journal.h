@@ -90,6 +90,7 @@ private:
     // messages come many at a time), off this thread.
     void exchangeChanged(quint64 id);
     void webSocketMessageAdded(quint64 id);
+    void writeLater(std::unordered_set<quint64> &exchanges, quint64 id);
     void exchangesReset();
     void writeExchanges();
 
