@@ -24,6 +24,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 enum Page { TextPage, ImagePage, HexPage };
@@ -164,8 +166,15 @@ void ResponseView::setExchange(const Exchange *e)
     HeadersView->setPlainText(headers);
 
     QString note = e->response.bodyNote;
-    if (e->kind == ExchangeKind::WebSocket)
+    if (e->kind == ExchangeKind::WebSocket) {
         note = tr("%n message(s); the HAR file holds them.", nullptr, int(e->messages.size()));
+        const auto cut = std::count_if(e->messages.cbegin(), e->messages.cend(),
+                                       [](const WebSocketMessage &m) { return m.data.size() != m.size; });
+        if (cut > 0)
+            note += QLatin1Char(' ')
+                    + tr("%n of them kept only in part or by their size, past a limit (BodyLimit, RecordingLimit).",
+                         nullptr, int(cut));
+    }
     BodyNote->setText(note);
     bool isText = false;
     const QString text = bodyText(m_body, e->response.mimeType, &isText);

@@ -111,6 +111,23 @@ private slots:
         QCOMPARE(view.StatusLine->text(), QString("No response was recorded for this row."));
     }
 
+    // A WebSocket's note counts its messages, and says how many were kept only in part.
+    void aWebSocketSaysWhatOfItsMessagesItKept()
+    {
+        Exchange e;
+        e.kind = ExchangeKind::WebSocket;
+        e.finished = true;
+        e.messages = {{true, 1, 1, "whole", 5}};
+        ResponseView view;
+        view.setExchange(&e);
+        QCOMPARE(view.BodyNote->text(), QString("1 message(s); the HAR file holds them."));
+        e.messages.append({false, 2, 2, "cu", 9});   // cut at the body limit
+        e.messages.append({false, 3, 1, {}, 4});     // past the recording's limit
+        view.setExchange(&e);
+        QCOMPARE(view.BodyNote->text(), QString("3 message(s); the HAR file holds them. 2 of them kept only in part or by "
+                                                "their size, past a limit (BodyLimit, RecordingLimit)."));
+    }
+
     void saveBodyWritesEveryByteOrSaysWhyNot()
     {
         QByteArray bytes;
