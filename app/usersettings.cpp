@@ -20,6 +20,15 @@ QString readValue(const QString &ident)
         return {}; // a value of another type: the default
     }
 }
+
+// A number of bytes: `fallback` when unset or not a number, else held between `low` and `high`.
+qint64 readBytes(const QString &ident, qint64 fallback, qint64 low, qint64 high)
+{
+    bool ok = false;
+    const qint64 value = readValue(ident).trimmed().toLongLong(&ok);
+    return ok ? std::clamp(value, low, high) : fallback;
+}
+
 } // namespace
 
 namespace UserSettings {
@@ -41,20 +50,13 @@ void setShowScriptRequests(bool show)
 
 qint64 bodyLimit()
 {
-    bool ok = false;
-    const qint64 limit = readValue(QStringLiteral("BodyLimit")).trimmed().toLongLong(&ok);
-    if (!ok)
-        return kDefaultBodyLimit;
-    return std::clamp<qint64>(limit, 64 * 1024, qint64(1024) * 1024 * 1024);
+    return readBytes(QStringLiteral("BodyLimit"), kDefaultBodyLimit, 64 * 1024, qint64(1024) * 1024 * 1024);
 }
 
 qint64 recordingLimit()
 {
-    bool ok = false;
-    const qint64 limit = readValue(QStringLiteral("RecordingLimit")).trimmed().toLongLong(&ok);
-    if (!ok)
-        return kDefaultRecordingLimit;
-    return std::clamp<qint64>(limit, qint64(64) * 1024 * 1024, qint64(1024) * 1024 * 1024 * 1024);
+    return readBytes(QStringLiteral("RecordingLimit"), kDefaultRecordingLimit, qint64(64) * 1024 * 1024,
+                     qint64(1024) * 1024 * 1024 * 1024);
 }
 
 } // namespace UserSettings
