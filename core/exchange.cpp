@@ -381,8 +381,25 @@ Exchange PackedExchange::unpack() const
 
 namespace {
 
-constexpr quint32 kRecordMagic = 0x54534558; // "TSEX"
+constexpr quint32 kRecordMagic = 0x54534558;  // "TSEX", an exchange
+constexpr quint32 kMessageMagic = 0x5453574d; // "TSWM", a WebSocket message
 constexpr quint8 kRecordVersion = 1;
+
+// A record starts with what it is and its version.
+void writeHead(QDataStream &out, quint32 magic)
+{
+    out.setVersion(QDataStream::Qt_6_4);
+    out << magic << kRecordVersion;
+}
+
+bool readHead(QDataStream &in, quint32 magic)
+{
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 read = 0;
+    quint8 version = 0;
+    in >> read >> version;
+    return read == magic && version == kRecordVersion;
+}
 
 void writeHeaders(QDataStream &out, const QList<HttpHeader> &headers)
 {
@@ -448,10 +465,10 @@ QByteArray exchangeRecord(const Exchange &e)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_4);
+    writeHead(out, kRecordMagic);
     const ExchangeResponse &r = e.response;
     const ExchangeTimings &t = e.timings;
-    out << kRecordMagic << kRecordVersion << quint64(e.rowId) << quint8(e.kind) << e.xhr << quint8(e.window)
+    out << quint64(e.rowId) << quint8(e.kind) << e.xhr << quint8(e.window)
         << e.started << e.url << e.method << e.httpVersion;
     writeHeaders(out, e.requestHeaders);
     out << e.requestBody << e.requestBodyDoubt << r.received << qint32(r.status) << r.statusText << r.httpVersion;
@@ -466,12 +483,9 @@ QByteArray exchangeRecord(const Exchange &e)
 std::optional<Exchange> exchangeFromRecord(const QByteArray &record)
 {
     QDataStream in(record);
-    in.setVersion(QDataStream::Qt_6_4);
-    quint32 magic = 0;
-    quint8 version = 0, kind = 0, window = 0;
-    in >> magic >> version;
-    if (magic != kRecordMagic || version != kRecordVersion)
+    if (!readHead(in, kRecordMagic))
         return std::nullopt;
+    quint8 kind = 0, window = 0;
     Exchange e;
     ExchangeResponse &r = e.response;
     ExchangeTimings &t = e.timings;
@@ -502,16 +516,11 @@ std::optional<Exchange> exchangeFromRecord(const QByteArray &record)
     return e;
 }
 
-namespace {
-constexpr quint32 kMessageMagic = 0x5453574d; // "TSWM"
-} // namespace
-
 QByteArray webSocketMessageRecord(const WebSocketMessage &message)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << kMessageMagic << kRecordVersion;
+    writeHead(out, kMessageMagic);
     writeMessage(out, message);
     return bytes;
 }
@@ -519,11 +528,7 @@ QByteArray webSocketMessageRecord(const WebSocketMessage &message)
 std::optional<WebSocketMessage> webSocketMessageFromRecord(const QByteArray &record)
 {
     QDataStream in(record);
-    in.setVersion(QDataStream::Qt_6_4);
-    quint32 magic = 0;
-    quint8 version = 0;
-    in >> magic >> version;
-    if (magic != kMessageMagic || version != kRecordVersion)
+    if (!readHead(in, kMessageMagic))
         return std::nullopt;
     WebSocketMessage m = readMessage(in);
     if (in.status() != QDataStream::Ok || !in.atEnd())
