@@ -8,6 +8,7 @@
 #include "core/utctime.h"
 #include "journal/journal.h"
 #include "journal/journalfile.h"
+#include "tests/support/byteswritten.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -154,18 +155,6 @@ void BM_LargeBody(benchmark::State &state)
 }
 BENCHMARK(BM_LargeBody)->Arg(0)->Arg(1)->Iterations(8)->Unit(benchmark::kMicrosecond);
 
-// What the process has written, as the kernel counts it.
-qint64 bytesWritten()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : io.readAll().split('\n'))
-        if (line.startsWith("wchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return 0;
-}
-
 // A WebSocket that already holds Arg messages of 1,000 bytes, journaled; an iteration is its next
 // message, which comes in a write interval of its own (the journal is flushed after it).
 // written_per_message: the bytes the process wrote for each, which stay the same however many
@@ -184,6 +173,10 @@ void BM_WebSocketMessage(benchmark::State &state)
         model.appendWebSocketMessage(id, {i % 2 == 0, 1700000000.0 + double(i), 1, data, data.size()});
     journal.flush();
     const qint64 before = bytesWritten();
+    if (before < 0) {
+        state.SkipWithError("the kernel does not count the bytes written");
+        return;
+    }
     qint64 n = 0;
     for (auto _ : state) {
         model.appendWebSocketMessage(id, {false, 1800000000.0 + double(++n), 1, data, data.size()});

@@ -6,6 +6,7 @@
 #include "journal/sqlitedb.h"
 #include "journalfixture.h"
 #include "journalsupport.h"
+#include "tests/support/byteswritten.h"
 
 #include <QElapsedTimer>
 #include <QLockFile>
@@ -707,15 +708,6 @@ private slots:
     // bytes the process wrote are counted by the kernel.
     void aLongWebSocketWritesEachMessageOnce()
     {
-        const auto bytesWritten = [] {
-            QFile io(QStringLiteral("/proc/self/io"));
-            if (!io.open(QIODevice::ReadOnly))
-                return qint64(-1);
-            for (const QByteArray &line : io.readAll().split('\n'))
-                if (line.startsWith("wchar:"))
-                    return line.mid(6).trimmed().toLongLong();
-            return qint64(-1);
-        };
         QTemporaryDir dir;
         RecordingSession session;
         Journal journal(&session, {dir.path(), {}, 250});
