@@ -17,8 +17,11 @@ public:
     qint64 now() const override { return m_now; }
     void callAfter(qint64 ms, QObject *context, std::function<void()> call) override
     {
-        m_calls.append({m_now + ms, ++m_serial, context, std::move(call)});
+        // A coarse timer (Qt's for two seconds and more) may fire up to 5 % early.
+        const qint64 early = m_wakesEarly && ms >= 2000 ? ms / 20 : 0;
+        m_calls.append({m_now + ms - early, ++m_serial, context, std::move(call)});
     }
+    void setWakesEarly(bool early) { m_wakesEarly = early; }
 
     void advance(qint64 ms)
     {
@@ -47,6 +50,7 @@ private:
         std::function<void()> call;
     };
     qint64 m_now = 1000;
+    bool m_wakesEarly = false;
     quint64 m_serial = 0;
     QList<Call> m_calls;
 };
@@ -85,6 +89,7 @@ QByteArray contentTypeNamed(const QString &name)
 //                                    network layer gave
 //   close P                          page P is gone
 //   wait MS                          time passes
+//   coarse                           from now on, timers of 2 s and more fire up to 5 % early
 //   body N none|empty|<bytes> [missing|stale|unconfirmed|network|program]
 //                                    what navigation N has now
 //   pending K [to=/path]             captures no navigation took (certain and uncertain)
@@ -114,6 +119,8 @@ public:
                 m_pairing.pageClosed(words.at(0).toULongLong());
             else if (verb == QLatin1String("wait"))
                 m_clock.advance(words.at(0).toLongLong());
+            else if (verb == QLatin1String("coarse"))
+                m_clock.setWakesEarly(true);
             else if (verb == QLatin1String("body"))
                 checkBody(words);
             else if (verb == QLatin1String("pending"))
@@ -357,6 +364,8 @@ void TestBodyPairing::eventOrders_data()
 
     // Nothing comes.
     row("no capture: missing after 3 s", {"nav", "post 0", "wait 2999", "body 0 none", "wait 11", "body 0 empty missing"});
+    row("no capture, with a timer that wakes early: missing after 3 s",
+        {"coarse", "nav", "post 0", "wait 2999", "body 0 none", "wait 11", "body 0 empty missing"});
     row("a capture too late for its navigation", {"nav", "post 0", "wait 3010", "submit a=1", "body 0 empty missing",
                                                   "pending 1"});
     row("a capture no navigation takes is dropped", {"submit a=1", "wait 14000", "pending 1", "wait 2000", "pending 0",

@@ -73,6 +73,7 @@ private slots:
         server.route("/link", HttpResponse::html("<html><body style='margin:0'><a href='/linked' style='display:block;"
                                                  "height:2000px'>linked</a></body></html>"));
         server.route("/linked", HttpResponse::html("<html><body>linked</body></html>"));
+        server.route("/posted", HttpResponse::html("<html><body>posted</body></html>"));
         server.route("/alert", HttpResponse::html("<html><body><script>alert('Look out')</script></body></html>"));
         server.route("/confirm", HttpResponse::html("<html><body><script>confirm('Sure?')</script></body></html>"));
         server.route("/prompt", HttpResponse::html("<html><body><script>prompt('Name?', 'x')</script></body></html>"));
@@ -223,6 +224,36 @@ private slots:
         QCOMPARE(modality, Qt::WindowModal);
         QVERIFY(recorded);
         QCOMPARE(child<QLineEdit>(x, "url1")->text(), QString::fromLatin1(linked));
+    }
+
+    // A page that opens two windows in one go: the second pop-up replaces the first's view before
+    // the first's page starts its navigation, and that navigation's request may still go out.
+    // Whatever reaches the server has its row, with its body.
+    void twoPopUpsOpenedInOneGoAreBothRecorded()
+    {
+        auto *list = child<TListGrid>(w.get(), "surfdata");
+        server.clearRequests();
+        runJs(mainView()->page(), QStringLiteral(
+            "const f = document.createElement('form'); f.method = 'post'; f.action = '/posted'; f.target = '_blank';"
+            "const i = document.createElement('input'); i.name = 'n'; i.value = 'first'; f.appendChild(i);"
+            "document.body.appendChild(f); f.submit(); i.value = 'second'; f.submit(); 1"));
+        QVERIFY(server.waitForRequest("/posted", 15000));
+        QTest::qWait(1000);
+        const QList<HttpRequest> sent = server.requestsTo("/posted");
+        const QByteArray address = server.urlString("/posted").toLatin1();
+        const auto recordedBodies = [&] {
+            QList<QByteArray> bodies;
+            const QList<QByteArray> addresses = column(list, 0), posted = column(list, 1);
+            for (qsizetype row = 0; row < addresses.size(); ++row) {
+                if (addresses.at(row) == address)
+                    bodies << posted.value(row);
+            }
+            return bodies;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(recordedBodies().size() >= sent.size(), 10000);
+        const QList<QByteArray> recorded = recordedBodies();
+        for (const HttpRequest &request : sent)
+            QVERIFY2(recorded.contains(request.body), request.body.constData());
     }
 
     void aPageThatClosesItsWindowHidesIt()

@@ -41,6 +41,7 @@ struct PostCase
     QString kind;         // "enctype / charset / way / target", for the tally
     QString enctype;      // the form's, for the tally by class
     bool secondPost = false; // the answer is a page that posts to the same address again
+    bool fromTwoWindows = false; // submitted twice into new windows: two windows may post at once
 };
 
 class PostGenerator
@@ -63,6 +64,7 @@ public:
         const QString pageScript = pick({"none", "none", "FormData before", "FormData in submit listener",
                                          "formdata listener appends"});
         c.secondPost = target == QLatin1String("own frame") && chance(3);
+        c.fromTwoWindows = way == QLatin1String("submit twice") && target == QLatin1String("new window");
         if (c.secondPost)
             c.sink += "/twice";
 
@@ -233,6 +235,9 @@ private:
     bool post(const PostCase &c, QString *failure);
     bool checkBody(const PostCase &c, const QString &kind, const QByteArray &sink, qsizetype requestIndex,
                    QString *failure);
+    bool checkBodiesInAnyOrder(const PostCase &c, QString *failure);
+    bool judge(const PostCase &c, const QString &kind, const HttpRequest &request, const PostDataRef &postData,
+               QString *failure);
 
     HttpServer m_server;
     WebProfileRef m_web = std::make_shared<WebProfile>();
@@ -359,7 +364,8 @@ bool TestPostFuzz::post(const PostCase &c, QString *failure)
         *failure = QStringLiteral("the engine sent nothing");
         return false;
     }
-    if (!checkBody(c, c.kind, c.sink, m_server.requestsTo(c.sink).size() - 1, failure))
+    if (c.fromTwoWindows ? !checkBodiesInAnyOrder(c, failure)
+                         : !checkBody(c, c.kind, c.sink, m_server.requestsTo(c.sink).size() - 1, failure))
         return false;
     if (c.secondPost) {
         // The confirmation page posts to the address the form just posted to.
@@ -405,6 +411,47 @@ bool TestPostFuzz::checkBody(const PostCase &c, const QString &kind, const QByte
         }
         return bool(postData);
     }, 8000);
+    return judge(c, kind, request, postData, failure);
+}
+
+// Every request to the sink against a row of its own. Two windows post at once here, and their
+// requests may reach the server in either order: a request is matched with the row that holds
+// its bytes, else with any row left, for the report.
+bool TestPostFuzz::checkBodiesInAnyOrder(const PostCase &c, QString *failure)
+{
+    const auto rows = [&](bool withBodyOnly) {
+        QList<PostDataRef> found;
+        for (const auto &n : std::as_const(m_navigations)) {
+            if (QUrl(n.first).path().toLatin1() == c.sink && (!withBodyOnly || n.second->hasBody()))
+                found << n.second;
+        }
+        return found;
+    };
+    // Each row's request, once it is out.
+    (void)QTest::qWaitFor([&] { return m_server.requestsTo(c.sink).size() >= rows(false).size(); }, 5000);
+    const QList<HttpRequest> requests = m_server.requestsTo(c.sink);
+    QList<PostDataRef> left;
+    (void)QTest::qWaitFor([&] {
+        left = rows(true);
+        return left.size() >= requests.size();
+    }, 8000);
+    for (const HttpRequest &request : requests) {
+        auto row = std::find_if(left.begin(), left.end(), [&](const PostDataRef &p) { return sameAsWire(*p, request); });
+        if (row == left.end())
+            row = left.begin();
+        const PostDataRef postData = row == left.end() ? PostDataRef() : *row;
+        if (postData)
+            left.erase(row);
+        if (!judge(c, c.kind, request, postData, failure))
+            return false;
+    }
+    return true;
+}
+
+// Tallies one recorded body against the wire's; false (with the reason) when it is silently not the wire's.
+bool TestPostFuzz::judge(const PostCase &c, const QString &kind, const HttpRequest &request,
+                         const PostDataRef &postData, QString *failure)
+{
     ++m_posts;
     Tally &tally = m_byKind[kind];
     Tally &byClass = m_byEnctype[c.enctype];

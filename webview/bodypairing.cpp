@@ -446,8 +446,20 @@ void BodyPairing::requestStarted(quint64 page, const Request &request)
         return;
     }
     enqueue(m_waiters, Waiter{key, postData, now(), now() + kUncertainWaitMs, request.contentType});
-    m_clock->callAfter(kUncertainWaitMs + 10, this, [this] { resolveWaiters(); });
-    m_clock->callAfter(kMissingWaitMs + 10, this, [this] { resolveWaiters(); });
+    resolveWaitersAt(now() + kUncertainWaitMs + 10);
+    resolveWaitersAt(now() + kMissingWaitMs + 10);
+}
+
+// A timer may wake before its time (a coarse one, as Qt's are from two seconds, by up to 5 %):
+// one that does sleeps again for the rest, or a navigation would wait for its body until the
+// next request happened to wake the pairing.
+void BodyPairing::resolveWaitersAt(qint64 due)
+{
+    const qint64 left = due - now();
+    if (left > 0)
+        m_clock->callAfter(left, this, [this, due] { resolveWaitersAt(due); });
+    else
+        resolveWaiters();
 }
 
 // A capture confirmed meanwhile goes to the oldest navigation waiting for its address; one that

@@ -138,6 +138,7 @@ private:
                          const QByteArray &contentType);
     void resolveRequests();
     void resolveWaiters();
+    void resolveWaitersAt(qint64 due);
     void requestStarted(quint64 page, const Request &request);
     void schedulePrune();
     void prune();
