@@ -97,10 +97,13 @@ quint64 Recorder::takeNavigationRow(RequestWindow window, const QByteArray &url,
     return 0;
 }
 
-void Recorder::followExchanges(ExchangeChannel *channel, RequestWindow window)
+void Recorder::followExchanges(ExchangeChannel *channel, RequestWindow window, std::function<void()> following)
 {
-    if (!channel || !m_session)
+    if (!channel || !m_session) {
+        if (following)
+            following();
         return;
+    }
     QPointer<ExchangeChannel> line(channel);
     auto send = [line](const QByteArray &method, const QJsonObject &params, ExchangeTracker::Reply reply) {
         if (line)
@@ -120,10 +123,13 @@ void Recorder::followExchanges(ExchangeChannel *channel, RequestWindow window)
             follower->setMainFrame(result.value(QLatin1String("frameTree")).toObject().value(QLatin1String("frame"))
                                        .toObject().value(QLatin1String("id")).toString());
     });
-    channel->send("Network.enable", tracker->networkEnableParams(), [follower](const QJsonObject &, const QJsonObject &error) {
-        if (follower && error.isEmpty())
-            follower->setFollowing();
-    });
+    channel->send("Network.enable", tracker->networkEnableParams(),
+                  [follower, following = std::move(following)](const QJsonObject &, const QJsonObject &error) {
+                      if (follower && error.isEmpty())
+                          follower->setFollowing();
+                      if (following)
+                          following();
+                  });
 }
 
 QByteArray Recorder::loadKey(const QUrl &url)

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 
 // True when the text's first ten characters, with only the letters a to z turned into A to Z,
 // are exactly "JAVASCRIPT". Such addresses are never recorded.
@@ -41,8 +42,9 @@ public:
     quint64 record(const QByteArray &address, const PostDataRef &postData, RequestWindow window);
 
     // Records what the page's network inspector reports: the responses of the window's
-    // navigations (tied to their rows) and the page scripts' requests and WebSockets.
-    void followExchanges(ExchangeChannel *channel, RequestWindow window);
+    // navigations (tied to their rows) and the page scripts' requests and WebSockets. `following`
+    // is called once the line follows the page, or could not be made to.
+    void followExchanges(ExchangeChannel *channel, RequestWindow window, std::function<void()> following = {});
 
     // The row recorded for a navigation of the window to this address (top level or a frame's)
     // that no exchange has taken yet: the newest such, from the last minute. Taken once; 0 for none.

@@ -102,7 +102,9 @@ TSurfWindow::TSurfWindow(QWidget *parent)
     createListPanel();
     layout->addWidget(Panel5);
     recorder = new Recorder(m_session.get(), this);
-    recorder->followExchanges(WebBrowser2->webPage()->exchangeChannel(), RequestWindow::Main);
+    WebBrowser2->webPage()->followExchangesFromFirstVisit([this](ExchangeChannel *line, std::function<void()> following) {
+        recorder->followExchanges(line, RequestWindow::Main, std::move(following));
+    });
     m_listPanel = new ListPanel(surfdata, Panel5, this);
     m_listPanel->follow(recorder);
     connect(m_findBar, &TFindBar::opened, this, [this] { m_listPanel->setExtra(m_findBar->sizeHint().height()); });

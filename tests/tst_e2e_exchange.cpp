@@ -234,15 +234,13 @@ private slots:
               "</script></body></html>"));
         server.route("/api/contents/picked.bin", json);
         w = openWindow();
-        // The line to the inspector comes up a moment after the window: what loads before is not
-        // seen.
-        QVERIFY(QTest::qWaitFor([&] {
-            const auto *tracker = view()->webPage()->exchangeChannel()->findChild<ExchangeTracker *>();
-            return tracker && tracker->isFollowing();
-        }, 15000));
+        // The line to the inspector is made for the first visit away from the home page, which
+        // waits for it: a visit made at once is seen whole.
+        QVERIFY(!view()->webPage()->hasExchangeChannel());
         server.route("/warm", HttpResponse::html("warm"));
         QVERIFY(load("/warm"));
         QVERIFY(rowExchange("/warm").finished);
+        QCOMPARE(server.requestsTo("/warm").size(), 1);
     }
 
     void init() { reports.clear(); }

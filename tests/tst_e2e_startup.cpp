@@ -1,9 +1,13 @@
 // Start-up and exit of the real main window: one banner of three at random, the banner's close
-// square giving its height to the web view, and the placement coming back after "Close".
+// square giving its height to the web view, the placement coming back after "Close", and the
+// first visit, which waits for the line to the engine's network inspector.
 
 #include "tests/support/apptestsupport.h"
+#include "tests/support/httpserver.h"
 #include "banner/bannerpaint.h"
 #include "banner/tbannerpanel.h"
+#include "core/recordingsession.h"
+#include "webview/webpage.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +77,52 @@ private slots:
         QCOMPARE(child<QWidget>(&*w, "Panel5")->geometry().bottom() + 1, child<QStatusBar>(&*w, "StatusBar1")->y());
         for (TBannerPanel *b : banners(w.get()))
             QVERIFY(!b->isVisible());
+    }
+
+    // The program starts without its line to the engine's network inspector; the first visit
+    // away from the home page makes it and waits for it, so that visit is seen whole: typed, or a
+    // link of the home page (refused to the engine, then started again). The server gets one
+    // request, the list one row, and the view and its status line tell one load.
+    void theFirstVisitWaitsForTheLineAndIsSeenWhole_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("typed") << false;
+        QTest::newRow("a link of the home page") << true;
+    }
+    void theFirstVisitWaitsForTheLineAndIsSeenWhole()
+    {
+        QFETCH(bool, link);
+        HttpServer server;
+        QVERIFY(server.listen());
+        server.route("/first", HttpResponse::html("<html><body>first</body></html>"));
+        const QString address = server.urlString("/first");
+        auto w = openWindow();
+        auto *view = child<TWebBrowser>(&*w, "WebBrowser2");
+        QVERIFY(!view->webPage()->hasExchangeChannel());
+        QStringList statuses;
+        connect(child<QStatusBar>(&*w, "StatusBar1"), &QStatusBar::messageChanged, this,
+                [&](const QString &text) { statuses << text; });
+        if (link) {
+            view->page()->runJavaScript(QStringLiteral("const a = document.createElement('a'); a.href = '%1';"
+                                                       "document.body.appendChild(a); a.click();").arg(address));
+        } else {
+            goTo(&*w, address);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(QStringLiteral("Status: Done")), 15000);
+        QTest::qWait(300);
+        QCOMPARE(view->url().toString(), address);
+        QCOMPARE(server.requestsTo("/first").size(), 1);
+        QCOMPARE(statuses, (QStringList{QStringLiteral("Status: Opening page ") + address, QStringLiteral("Status: Done")}));
+
+        const RecordingSession *session = w->session();
+        QList<quint64> rows;
+        for (int r = 0; r < session->rows(); ++r)
+            if (session->url(r) == address.toUtf8())
+                rows << session->idAt(r);
+        QCOMPARE(rows.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(session->exchangeOfRow(rows.first()) && session->exchangeOfRow(rows.first())->finished, 5000);
+        QCOMPARE(session->exchangeOfRow(rows.first())->response.status, 200);
+        QCOMPARE(session->exchangeOfRow(rows.first())->response.body, QByteArray("<html><body>first</body></html>"));
     }
 
     void theWindowComesBackWhereItWasClosed()

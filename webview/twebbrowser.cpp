@@ -36,11 +36,15 @@ TWebBrowser::TWebBrowser(WebProfileRef web, QWidget *parent)
         setStatusText(url);
     }));
     connect(m_page, &QWebEnginePage::loadStarted, this, fromEngine([this] {
+        if (m_page->holdsRefusedLink())
+            return;
         m_failure.clear();
         setLoading(true);
         setStatusText(QStringLiteral("Opening page ") + m_page->requestedUrl().toString());
     }));
     connect(m_page, &QWebEnginePage::loadFinished, this, fromEngine([this](bool ok) {
+        if (m_page->holdsRefusedLink())
+            return;
         setLoading(false);
         if (ok)
             setStatusText(QStringLiteral("Done"));
@@ -51,6 +55,8 @@ TWebBrowser::TWebBrowser(WebProfileRef web, QWidget *parent)
     // Measured on Qt 6.4: a network error comes once, as the failed load that shows the engine's
     // error page (isErrorPage); an HTTP error status comes once with the server's page.
     connect(m_page, &QWebEnginePage::loadingChanged, this, fromEngine([this](const QWebEngineLoadingInfo &info) {
+        if (m_page->holdsRefusedLink())
+            return;
         if (const std::optional<LoadFailure> failure = loadFailure(info))
             emit NavigateError(this, info.url(), *failure);
     }));
@@ -126,7 +132,7 @@ void TWebBrowser::Navigate(const QString &address)
     const QUrl url = trimmed.contains(QLatin1String("://")) ? QUrl(trimmed) : QUrl::fromUserInput(trimmed);
     if (!url.isValid() || url.isEmpty())
         throw TrailscribeError(QStringLiteral("The address is not valid"));
-    load(url);
+    m_page->loadAddress(url);
 }
 
 void TWebBrowser::LoadRequest(const QWebEngineHttpRequest &request)

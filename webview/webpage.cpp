@@ -6,7 +6,11 @@
 #include "webview/pagedialogs.h"
 #include "webview/requestinterceptor.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QWebEngineView>
+
+#include <utility>
 
 WebPage::WebPage(WebProfileRef web, QObject *parent) : QWebEnginePage(web->profile(), parent), m_web(std::move(web))
 {
@@ -22,11 +26,82 @@ ExchangeChannel *WebPage::exchangeChannel()
     return m_channel.get();
 }
 
+void WebPage::followExchangesFromFirstVisit(LineFollower follow)
+{
+    m_lineFollower = std::move(follow);
+    m_line = Line::Unmade;
+}
+
 // The overrides are called by the engine: nothing may leave them by an exception (see fromEngine).
 bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    reportErrors([&] { announceNavigation(url, type, isMainFrame); });
+    bool accepted = true;
+    reportErrors([&] {
+        // Before the line, only the program's own pages are shown: a link of theirs is started
+        // again once it follows. Anything else (a frame's, a form's, the history's) cannot come
+        // from them; should it come, it goes ahead unfollowed.
+        if (isMainFrame && (type == NavigationTypeLinkClicked || type == NavigationTypeTyped) && waitsForLine(url)) {
+            m_held = Held{QWebEngineHttpRequest(url), true, true};
+            accepted = false;
+            return;
+        }
+        announceNavigation(url, type, isMainFrame);
+    });
+    return accepted;
+}
+
+namespace {
+// The program's own pages: nothing they load goes to the network.
+bool isOwnPage(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("qrc") || url.scheme() == QLatin1String("about");
+}
+
+// How long a load waits for the line at most; past it, it goes ahead unfollowed.
+constexpr int kLineWaitMs = 5000;
+} // namespace
+
+bool WebPage::waitsForLine(const QUrl &url)
+{
+    if (m_line == Line::Unwanted || m_line == Line::Following || isOwnPage(url))
+        return false;
+    if (m_line == Line::Unmade) {
+        m_line = Line::Coming;
+        QPointer<WebPage> self(this);
+        m_lineFollower(exchangeChannel(), [self] {
+            if (self)
+                self->lineFollows();
+        });
+        // A follower that cannot follow says so at once.
+        if (m_line == Line::Following)
+            return false;
+        QTimer::singleShot(kLineWaitMs, this, [this] { lineFollows(); });
+    }
     return true;
+}
+
+void WebPage::lineFollows()
+{
+    if (m_line == Line::Following)
+        return;
+    m_line = Line::Following;
+    if (std::optional<Held> held = std::exchange(m_held, std::nullopt)) {
+        if (held->typed)
+            loadAddress(held->request.url());
+        else
+            loadRequest(held->request);
+    }
+}
+
+void WebPage::loadAddress(const QUrl &url)
+{
+    if (waitsForLine(url)) {
+        m_held = Held{QWebEngineHttpRequest(url), true};
+        return;
+    }
+    m_held.reset();
+    m_knownBody.reset();
+    load(url);
 }
 
 void WebPage::announceNavigation(const QUrl &url, NavigationType type, bool isMainFrame)
@@ -51,6 +126,11 @@ void WebPage::announceNavigation(const QUrl &url, NavigationType type, bool isMa
 
 void WebPage::loadRequest(const QWebEngineHttpRequest &request)
 {
+    if (waitsForLine(request.url())) {
+        m_held = Held{request, false};
+        return;
+    }
+    m_held.reset();
     m_knownBody.reset();
     if (request.method() == QWebEngineHttpRequest::Post)
         m_knownBody = KnownBody{BodyPairing::pairingKey(request.url()), request.postData(),

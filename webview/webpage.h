@@ -30,7 +30,22 @@ public:
     // The page's line to the engine's network inspector, made when first asked for: a page that
     // nobody records (the external window's design view) costs nothing.
     ExchangeChannel *exchangeChannel();
+    bool hasExchangeChannel() const { return bool(m_channel); }
 
+    // Follows the page's exchanges from its first navigation that leaves the program's own pages
+    // (qrc: and about:), not before: while the page shows only those, there is nothing the line
+    // could record, and the program starts without it. That navigation makes the line, hands it
+    // to `follow`, and waits until `follow` calls back that the line follows the page (or a few
+    // seconds at most). A load of the program's waits before it starts; a link of the program's
+    // own pages is refused and started again as it was, a GET of its address.
+    using LineFollower = std::function<void(ExchangeChannel *line, std::function<void()> following)>;
+    void followExchangesFromFirstVisit(LineFollower follow);
+    // Whether a link refused for the line waits for it: the engine's load signals meanwhile are
+    // of that refusal, no load of the page's.
+    bool holdsRefusedLink() const { return m_held && m_held->refused; }
+
+    // Loads an address, as typed.
+    void loadAddress(const QUrl &url);
     // Loads a request the program makes itself. The POST navigation it starts is reported with
     // the request's own body and Content-Type, certain at once: nothing is captured or paired
     // for it.
@@ -60,6 +75,9 @@ protected:
 
 private:
     void announceNavigation(const QUrl &url, NavigationType type, bool isMainFrame);
+    // Whether a load of this address must wait for the line; the line is then on its way.
+    bool waitsForLine(const QUrl &url);
+    void lineFollows();
 
     struct KnownBody
     {
@@ -73,4 +91,16 @@ private:
     // The body of the POST that loadRequest started, until its navigation is reported.
     std::optional<KnownBody> m_knownBody;
     WindowFactory m_windowFactory;
+    // Until the line follows: who follows it, and the load that waits for it (an address as
+    // typed, or a request of the program's).
+    enum class Line { Unwanted, Unmade, Coming, Following };
+    Line m_line = Line::Unwanted;
+    LineFollower m_lineFollower;
+    struct Held
+    {
+        QWebEngineHttpRequest request;
+        bool typed;
+        bool refused = false;  // a link, refused to the engine
+    };
+    std::optional<Held> m_held;
 };
