@@ -125,6 +125,25 @@ private slots:
         QCOMPARE(session->exchangeOfRow(rows.first())->response.body, QByteArray("<html><body>first</body></html>"));
     }
 
+    // Stop, pressed while the first visit waits for the line, stops it: it never starts.
+    void stopWhileTheFirstVisitWaitsStopsIt()
+    {
+        HttpServer server;
+        QVERIFY(server.listen());
+        server.route("/first", HttpResponse::html("<html><body>first</body></html>"));
+        auto w = openWindow();
+        auto *view = child<TWebBrowser>(&*w, "WebBrowser2");
+        const QUrl home = view->url();
+        goTo(&*w, server.urlString("/first"));
+        QTest::mouseClick(child<QToolButton>(&*w, "ToolButton5"), Qt::LeftButton);
+        QTest::qWait(1500);
+        QVERIFY(server.requestsTo("/first").isEmpty());
+        QCOMPARE(view->url(), home);
+        // The next visit goes ahead.
+        QVERIFY(browse(&*w, server.urlString("/first")).value_or(false));
+        QCOMPARE(server.requestsTo("/first").size(), 1);
+    }
+
     void theWindowComesBackWhereItWasClosed()
     {
         clearStoredPlacement();

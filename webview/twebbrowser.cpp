@@ -158,6 +158,7 @@ bool TWebBrowser::GoForward()
 
 void TWebBrowser::Stop()
 {
+    m_page->dropHeldLoad();
     stop();
 }
 

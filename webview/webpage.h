@@ -43,6 +43,8 @@ public:
     // Whether a link refused for the line waits for it: the engine's load signals meanwhile are
     // of that refusal, no load of the page's.
     bool holdsRefusedLink() const { return m_held && m_held->refused; }
+    // Stop: the load that waits for the line is not started.
+    void dropHeldLoad() { m_held.reset(); }
 
     // Loads an address, as typed.
     void loadAddress(const QUrl &url);
