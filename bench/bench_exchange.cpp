@@ -175,12 +175,13 @@ BENCHMARK(BM_Load)->ArgsProduct({{0, 1}, {50, 200}})->Unit(benchmark::kMilliseco
 
 // A bare view and a recorded one side by side, loading the same page in turn (which goes first
 // alternates), so that what else the machine does falls on both: the median load of each and their
-// ratio. The bare view's profile keeps its cache on disk, as the program's does.
+// ratio. The bare view's profile is off the record, as the program's (the engine's default profile)
+// is: its cache is in memory. A profile with a disk cache loads this page about a tenth slower.
 void BM_LoadSideBySide(benchmark::State &state)
 {
     const QByteArray path = "/page" + QByteArray::number(state.range(0));
     const int rounds = int(state.range(1));
-    QWebEngineProfile bareProfile(QStringLiteral("bench-bare"));
+    QWebEngineProfile bareProfile;
     Browser bare(false, &bareProfile);
     Browser recorded(true);
     std::vector<double> bareMs, recordedMs;
