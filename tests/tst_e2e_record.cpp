@@ -337,8 +337,11 @@ private slots:
         server.route("/fpost", HttpResponse::html("<html><body>posted</body></html>"));
         clearList();
         QVERIFY(load(page));
+        // The load may have ended before the page the last case posted to had: the form is there first.
+        QWebEnginePage *shown = child<TWebBrowser>(&*w, "WebBrowser2")->page();
+        QTRY_VERIFY_WITH_TIMEOUT(runJs(shown, QStringLiteral("!!document.getElementById('go')")).toBool(), 15000);
         server.clearRequests();
-        runJs(child<TWebBrowser>(&*w, "WebBrowser2")->page(), QStringLiteral("document.getElementById('go').click()"));
+        runJs(shown, QStringLiteral("document.getElementById('go').click()"));
         QVERIFY(server.waitForRequest("/fpost"));
         const HttpRequest sent = server.requestsTo("/fpost").first();
         QVERIFY(waitForRows(3));
