@@ -236,6 +236,7 @@ private:
     bool checkBody(const PostCase &c, const QString &kind, const QByteArray &sink, qsizetype requestIndex,
                    QString *failure);
     bool checkBodiesInAnyOrder(const PostCase &c, QString *failure);
+    QList<PostDataRef> rowsTo(const QByteArray &sink, bool withBodyOnly) const;
     bool judge(const PostCase &c, const QString &kind, const HttpRequest &request, const PostDataRef &postData,
                QString *failure);
 
@@ -404,11 +405,7 @@ bool TestPostFuzz::checkBody(const PostCase &c, const QString &kind, const QByte
     const HttpRequest request = m_server.requestsTo(sink).at(requestIndex);
     PostDataRef postData;
     (void)QTest::qWaitFor([&] {
-        qsizetype seen = 0;
-        for (const auto &n : std::as_const(m_navigations)) {
-            if (QUrl(n.first).path().toLatin1() == sink && n.second->hasBody() && seen++ == requestIndex)
-                postData = n.second;
-        }
+        postData = rowsTo(sink, true).value(requestIndex);
         return bool(postData);
     }, 8000);
     return judge(c, kind, request, postData, failure);
@@ -419,20 +416,12 @@ bool TestPostFuzz::checkBody(const PostCase &c, const QString &kind, const QByte
 // its bytes, else with any row left, for the report.
 bool TestPostFuzz::checkBodiesInAnyOrder(const PostCase &c, QString *failure)
 {
-    const auto rows = [&](bool withBodyOnly) {
-        QList<PostDataRef> found;
-        for (const auto &n : std::as_const(m_navigations)) {
-            if (QUrl(n.first).path().toLatin1() == c.sink && (!withBodyOnly || n.second->hasBody()))
-                found << n.second;
-        }
-        return found;
-    };
     // Each row's request, once it is out.
-    (void)QTest::qWaitFor([&] { return m_server.requestsTo(c.sink).size() >= rows(false).size(); }, 5000);
+    (void)QTest::qWaitFor([&] { return m_server.requestsTo(c.sink).size() >= rowsTo(c.sink, false).size(); }, 5000);
     const QList<HttpRequest> requests = m_server.requestsTo(c.sink);
     QList<PostDataRef> left;
     (void)QTest::qWaitFor([&] {
-        left = rows(true);
+        left = rowsTo(c.sink, true);
         return left.size() >= requests.size();
     }, 8000);
     for (const HttpRequest &request : requests) {
@@ -446,6 +435,18 @@ bool TestPostFuzz::checkBodiesInAnyOrder(const PostCase &c, QString *failure)
             return false;
     }
     return true;
+}
+
+// The rows recorded for posts to the sink (by path: a submitter's formaction may add a query), in
+// the order they were made; only those whose body is known, or all.
+QList<PostDataRef> TestPostFuzz::rowsTo(const QByteArray &sink, bool withBodyOnly) const
+{
+    QList<PostDataRef> found;
+    for (const auto &n : std::as_const(m_navigations)) {
+        if (QUrl(n.first).path().toLatin1() == sink && (!withBodyOnly || n.second->hasBody()))
+            found << n.second;
+    }
+    return found;
 }
 
 // Tallies one recorded body against the wire's; false (with the reason) when it is silently not the wire's.
